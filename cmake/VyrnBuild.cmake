@@ -1,0 +1,37 @@
+# Compiler settings shared by every target of the project, and the helper that
+# registers a GoogleTest executable with CTest.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+                    -Wunused -Woverloaded-virtual -Wimplicit-fallthrough)
+if(VYRN_WERROR)
+    add_compile_options(-Werror)
+endif()
+
+if(VYRN_SANITIZE)
+    string(REPLACE "," ";" _vyrn_sanitizers "${VYRN_SANITIZE}")
+    foreach(_s IN LISTS _vyrn_sanitizers)
+        add_compile_options(-fsanitize=${_s})
+        add_link_options(-fsanitize=${_s})
+    endforeach()
+    add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
+endif()
+
+find_package(Threads REQUIRED)
+
+# vyrn_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [QT])
+# One test executable per folder of tests/. Tests are listed when CTest runs, so
+# a sanitizer build never runs them at build time. QT marks tests that need a
+# display; they run on Qt's offscreen platform.
+function(vyrn_add_test name)
+    cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    set(_env "")
+    if(T_QT)
+        list(APPEND _env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${_env}" TIMEOUT 120)
+endfunction()
