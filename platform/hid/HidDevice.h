@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/hid/ReportDescriptor.h"
+
+class Event;
+
+// Identity of a HID device as its interface reports it.
+struct HidAttributes {
+    uint16_t VendorID = 0;
+    uint16_t ProductID = 0;
+    uint16_t VersionNumber = 0;
+};
+
+// The report lengths the device link works with, from the report descriptor.
+struct HidCaps {
+    uint16_t UsagePage = 0;
+    uint16_t Usage = 0;
+    uint16_t InputReportByteLength = 0;
+    uint16_t OutputReportByteLength = 0;
+    uint16_t FeatureReportByteLength = 0;
+};
+
+// Outcome of one read or write. bytes is valid when status is Done; osError
+// holds the system's reason (an errno value) when status is Failed.
+struct HidIoResult {
+    enum class Status { Done, TimedOut, Stopped, Failed };
+    Status status = Status::Failed;
+    uint32_t bytes = 0;
+    int osError = 0;
+
+    bool Done() const { return status == Status::Done; }
+};
+
+// An open HID device file. Reads and writes are synchronous with a time limit:
+// when a call returns, nothing of it is outstanding, so the caller may reuse
+// or free its buffer at once. One thread may read while another writes.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+
+    virtual bool GetAttributes(HidAttributes& attributes, int& osError) = 0;
+    virtual bool GetReportDescriptor(std::vector<uint8_t>& descriptor, int& osError) = 0;
+
+    // Reads one input report into buffer: byte 0 the report ID (0 on a device
+    // without report IDs), the report's data after it, the rest of the buffer
+    // zero. bytes is the report's length with its ID byte, at most the
+    // buffer's size (a longer report is cut). Waits at most timeoutMs; when
+    // stop is given and gets signalled first, the read ends with Stopped and
+    // the signal is taken. A device that is gone fails with its osError.
+    virtual HidIoResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) = 0;
+
+    // Writes one output report, byte 0 the report ID; waits at most timeoutMs.
+    // bytes is how many bytes the device took.
+    virtual HidIoResult Write(std::span<const uint8_t> report, uint32_t timeoutMs) = 0;
+};
+
+// One HID interface as the system lists it.
+struct HidDeviceInfo {
+    std::string path;  // opens the device; empty when it could not be read
+    bool idsKnown = true;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t usagePage = 0;  // of the top-level application collection
+    uint16_t usage = 0;
+};
+
+// Where HID devices come from: the system's hidraw devices, or simulated ones.
+class HidBackend {
+public:
+    virtual ~HidBackend() = default;
+
+    // The attached HID interfaces, in an order that stays the same while the
+    // same devices are attached.
+    virtual std::vector<HidDeviceInfo> EnumerateDevices() = 0;
+
+    // Opens a device for reading and writing; null with osError set when that
+    // fails (ENOENT once the device is gone, EACCES without the right, ...).
+    virtual std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) = 0;
+};
+
+// The parsed report descriptor of an open device.
+struct HidPreparsedData {
+    HidDescriptor descriptor;
+};
+
+// Reads and parses the device's report descriptor; false (and no data) when
+// it cannot be read or is malformed.
+bool HidGetPreparsedData(HidDevice& device, std::unique_ptr<HidPreparsedData>& data);
+
+// The report lengths and top-level usage of parsed data.
+bool HidGetCaps(const HidPreparsedData* data, HidCaps& caps);

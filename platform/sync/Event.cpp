@@ -1,0 +1,119 @@
+#include "platform/sync/Event.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline, for poll(): -1 waits forever.
+int RemainingMs(bool forever, Clock::time_point deadline) {
+    if (forever) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+Event::Event(ResetMode mode, bool initiallySignalled)
+    : m_mode(mode), m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (initiallySignalled) {
+        Set();
+    }
+}
+
+Event::~Event() {
+    if (m_fd >= 0) {
+        close(m_fd);
+    }
+}
+
+void Event::Set() {
+    std::lock_guard lock(m_mutex);
+    if (m_bSignalled) {
+        return;
+    }
+    m_bSignalled = true;
+    if (m_fd >= 0) {
+        const uint64_t one = 1;
+        // The counter only ever goes from 0 to 1 here, so the write cannot block or overflow.
+        [[maybe_unused]] ssize_t n = write(m_fd, &one, sizeof one);
+    }
+}
+
+void Event::Reset() {
+    std::lock_guard lock(m_mutex);
+    if (m_bSignalled) {
+        m_bSignalled = false;
+        ClearDescriptorLocked();
+    }
+}
+
+bool Event::TryTake() {
+    std::lock_guard lock(m_mutex);
+    if (!m_bSignalled) {
+        return false;
+    }
+    if (m_mode == ResetMode::Auto) {
+        m_bSignalled = false;
+        ClearDescriptorLocked();
+    }
+    return true;
+}
+
+void Event::ClearDescriptorLocked() {
+    if (m_fd >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = read(m_fd, &count, sizeof count);
+    }
+}
+
+bool Event::Wait(uint32_t timeoutMs) {
+    Event* self = this;
+    return WaitForAny(std::span<Event* const>(&self, 1), timeoutMs) == 0;
+}
+
+int WaitForAny(std::span<Event* const> events, uint32_t timeoutMs) {
+    const bool forever = timeoutMs == kWaitForever;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    std::vector<pollfd> fds(events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        fds[i] = pollfd{events[i]->PollFd(), POLLIN, 0};
+    }
+    for (;;) {
+        // The descriptor only says that an event may be signalled; the event's
+        // own state, under its lock, decides, since another waiter may have
+        // taken an auto-reset signal first.
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (events[i]->TryTake()) {
+                return static_cast<int>(i);
+            }
+        }
+        const int waitMs = RemainingMs(forever, deadline);
+        if (waitMs == 0) {
+            return -1;
+        }
+        if (poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
+            // Nothing to wait with: sleep out the time left rather than spin.
+            std::this_thread::sleep_until(forever ? Clock::now() + std::chrono::milliseconds(1)
+                                                  : deadline);
+        }
+    }
+}
+
+void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+uint32_t MillisecondClock() {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count());
+}
