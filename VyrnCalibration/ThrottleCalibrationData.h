@@ -17,43 +17,43 @@
 // left and right levers; in MultInit_ a trailing P is an axis's positive side,
 // N its negative side.
 struct ThrottleCalibrationData {
-    std::uint32_t FW_Checksum;  // 24 bits in the EEPROM
-    std::uint32_t SerialNum;
-    std::uint8_t TestPrgStatus;
-    std::uint8_t TrimCenDZ;
-    std::uint8_t Standard_DZ_SX;
-    std::uint8_t Standard_DZ_SY;
-    std::uint8_t Standard_DZ_T;
-    std::uint8_t Standard_DZ_LT;
-    std::uint8_t Standard_DZ_RT;
-    std::uint16_t Idle_Btn_Start;
-    std::uint16_t Idle_Btn_Stop;
-    std::uint16_t Initial_Min_SX;
-    std::uint16_t Initial_Min_SY;
-    std::uint16_t Initial_Min_T;
-    std::uint16_t Initial_Min_LT;
-    std::uint16_t Initial_Min_RT;
-    std::uint16_t IdleSize_LT;
-    std::uint16_t IdleSize_RT;
-    std::uint8_t MultShifts_SX;
-    std::uint8_t MultShifts_SY;
-    std::uint8_t MultShifts_T;
-    std::uint8_t MultShifts_LT;
-    std::uint8_t MultShifts_RT;
-    std::uint8_t MultInit_SXP;
-    std::uint8_t MultInit_SXN;
-    std::uint8_t MultInit_SYP;
-    std::uint8_t MultInit_SYN;
-    std::uint8_t MultInit_TP;
-    std::uint8_t MultInit_TN;
-    std::uint8_t MultInit_LT;
-    std::uint8_t MultInit_RT;
-    std::uint16_t Center_Area;
-    std::uint8_t Center_Reduc;
-    std::uint8_t Center_Shift;
-    std::uint8_t Center_BM;
-    std::int32_t nIdle_Btn_Start_Ratio;  // percent; not in the EEPROM
-    std::int32_t nIdle_Btn_Stop_Ratio;   // percent; not in the EEPROM
+    std::uint32_t FW_Checksum = 0;  // 24 bits in the EEPROM
+    std::uint32_t SerialNum = 0;
+    std::uint8_t TestPrgStatus = 0;
+    std::uint8_t TrimCenDZ = 0;
+    std::uint8_t Standard_DZ_SX = 0;
+    std::uint8_t Standard_DZ_SY = 0;
+    std::uint8_t Standard_DZ_T = 0;
+    std::uint8_t Standard_DZ_LT = 0;
+    std::uint8_t Standard_DZ_RT = 0;
+    std::uint16_t Idle_Btn_Start = 0;
+    std::uint16_t Idle_Btn_Stop = 0;
+    std::uint16_t Initial_Min_SX = 0;
+    std::uint16_t Initial_Min_SY = 0;
+    std::uint16_t Initial_Min_T = 0;
+    std::uint16_t Initial_Min_LT = 0;
+    std::uint16_t Initial_Min_RT = 0;
+    std::uint16_t IdleSize_LT = 0;
+    std::uint16_t IdleSize_RT = 0;
+    std::uint8_t MultShifts_SX = 0;
+    std::uint8_t MultShifts_SY = 0;
+    std::uint8_t MultShifts_T = 0;
+    std::uint8_t MultShifts_LT = 0;
+    std::uint8_t MultShifts_RT = 0;
+    std::uint8_t MultInit_SXP = 0;
+    std::uint8_t MultInit_SXN = 0;
+    std::uint8_t MultInit_SYP = 0;
+    std::uint8_t MultInit_SYN = 0;
+    std::uint8_t MultInit_TP = 0;
+    std::uint8_t MultInit_TN = 0;
+    std::uint8_t MultInit_LT = 0;
+    std::uint8_t MultInit_RT = 0;
+    std::uint16_t Center_Area = 0;
+    std::uint8_t Center_Reduc = 0;
+    std::uint8_t Center_Shift = 0;
+    std::uint8_t Center_BM = 0;
+    std::int32_t nIdle_Btn_Start_Ratio = 0;  // percent; not in the EEPROM
+    std::int32_t nIdle_Btn_Stop_Ratio = 0;   // percent; not in the EEPROM
 
     friend bool operator==(const ThrottleCalibrationData&,
                            const ThrottleCalibrationData&) = default;

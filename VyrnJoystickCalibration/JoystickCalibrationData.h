@@ -15,20 +15,20 @@
 // X runs from left (low) to right (high), Y from up (low) to down (high); in
 // MultInit_ a trailing N is the low side of an axis, P the high side.
 struct JoystickCalibrationData {
-    std::uint16_t Initial_Pos_X;  // half the centre reading
-    std::uint16_t Initial_Pos_Y;
-    std::uint16_t Edge_Size;
-    std::uint8_t Edge_Reduc;
-    std::uint8_t Edge_Shift;
-    std::uint8_t Edge_BM;
-    std::uint8_t MultInit_XN;
-    std::uint8_t MultInit_XP;
-    std::uint8_t MultInit_YN;
-    std::uint8_t MultInit_YP;
-    std::uint16_t Center_Area;
-    std::uint8_t Center_Reduc;
-    std::uint8_t Center_Shift;
-    std::uint8_t Center_BM;
+    std::uint16_t Initial_Pos_X = 0;  // half the centre reading
+    std::uint16_t Initial_Pos_Y = 0;
+    std::uint16_t Edge_Size = 0;
+    std::uint8_t Edge_Reduc = 0;
+    std::uint8_t Edge_Shift = 0;
+    std::uint8_t Edge_BM = 0;
+    std::uint8_t MultInit_XN = 0;
+    std::uint8_t MultInit_XP = 0;
+    std::uint8_t MultInit_YN = 0;
+    std::uint8_t MultInit_YP = 0;
+    std::uint16_t Center_Area = 0;
+    std::uint8_t Center_Reduc = 0;
+    std::uint8_t Center_Shift = 0;
+    std::uint8_t Center_BM = 0;
 
     friend bool operator==(const JoystickCalibrationData&,
                            const JoystickCalibrationData&) = default;
