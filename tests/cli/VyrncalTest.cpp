@@ -1,0 +1,185 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "VyrnCalibration/ThrottleCalibrationData.h"
+#include "VyrnJoystickCalibration/JoystickCalibrationData.h"
+#include "calfile/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunVyrncal(const TempFolder& folder, std::vector<std::string> arguments) {
+    const std::string outPath = folder.File("stdout");
+    const std::string errPath = folder.File("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    arguments.insert(arguments.begin(), VYRNCAL_PATH);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, VYRNCAL_PATH, &actions, nullptr, argv.data(), environ) == 0 &&
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+constexpr char kThrottleFixture[] =
+    "/* a throttle file with two keys the program does not know */\n"
+    "SerialNum = 0x10;\n"
+    "standard_dz_rt = 3;\n"
+    "nIdle_Btn_Stop_Ratio = 4294967295;\n"
+    "Bogus = 1;\n"
+    "\x1B[31m = 2;\n";
+
+constexpr char kJoystickFixture[] =
+    "Initial_Pos_X = 0x4000; Center_Area = 70000;\r\n"
+    "SerialNum = 1;\r\n";
+
+// Catches check output in another order, base or sign than the record's
+// fields in decimal (the stop ratio is -1), start values other than the
+// program's, and unknown keys that go unnamed or reach the terminal raw.
+TEST(VyrncalCheck, ListsEveryFieldAndNamesUnknownKeys) {
+    TempFolder folder;
+    const std::string throttle = folder.File("throttle.txt");
+    const std::string joystick = folder.File("joystick.txt");
+    WriteFileBytes(throttle, kThrottleFixture);
+    WriteFileBytes(joystick, kJoystickFixture);
+
+    const RunResult throttleRun = RunVyrncal(folder, {"check", "throttle", throttle});
+    EXPECT_EQ(throttleRun.exitCode, 0);
+    EXPECT_EQ(throttleRun.out,
+              "FW_Checksum = 0\nSerialNum = 16\nTestPrgStatus = 0\nTrimCenDZ = 0\n"
+              "Standard_DZ_SX = 0\nStandard_DZ_SY = 0\nStandard_DZ_T = 0\nStandard_DZ_LT = 0\n"
+              "Standard_DZ_RT = 3\nIdle_Btn_Start = 0\nIdle_Btn_Stop = 0\nInitial_Min_SX = 0\n"
+              "Initial_Min_SY = 0\nInitial_Min_T = 0\nInitial_Min_LT = 0\nInitial_Min_RT = 0\n"
+              "IdleSize_LT = 0\nIdleSize_RT = 0\nMultShifts_SX = 0\nMultShifts_SY = 0\n"
+              "MultShifts_T = 0\nMultShifts_LT = 0\nMultShifts_RT = 0\nMultInit_SXP = 0\n"
+              "MultInit_SXN = 0\nMultInit_SYP = 0\nMultInit_SYN = 0\nMultInit_TP = 0\n"
+              "MultInit_TN = 0\nMultInit_LT = 0\nMultInit_RT = 0\nCenter_Area = 0\n"
+              "Center_Reduc = 0\nCenter_Shift = 0\nCenter_BM = 0\nnIdle_Btn_Start_Ratio = 33\n"
+              "nIdle_Btn_Stop_Ratio = -1\n");
+    EXPECT_EQ(throttleRun.err,
+              throttle + ": unknown key \"Bogus\"\n" + throttle + ": unknown key \"\\x1B[31m\"\n");
+
+    const RunResult joystickRun = RunVyrncal(folder, {"check", "joystick", joystick});
+    EXPECT_EQ(joystickRun.exitCode, 0);
+    EXPECT_EQ(joystickRun.out,
+              "Initial_Pos_X = 16384\nInitial_Pos_Y = 0\nEdge_Size = 0\nEdge_Reduc = 0\n"
+              "Edge_Shift = 0\nEdge_BM = 0\nMultInit_XN = 0\nMultInit_XP = 0\nMultInit_YN = 0\n"
+              "MultInit_YP = 0\nCenter_Area = 4464\nCenter_Reduc = 0\nCenter_Shift = 0\n"
+              "Center_BM = 0\n");
+    EXPECT_EQ(joystickRun.err, joystick + ": unknown key \"SerialNum\"\n");
+}
+
+// Catches a convert that writes something else than the program's own writer
+// would for the record its own load gives.
+TEST(VyrncalConvert, WritesWhatTheProgramSavesForTheLoadedRecord) {
+    TempFolder folder;
+    const std::string input = folder.File("in.txt");
+    const std::string output = folder.File("out.txt");
+    const std::string expected = folder.File("expected.txt");
+    WriteFileBytes(input, kThrottleFixture);
+    ThrottleCalibrationData record;
+    std::uint16_t wSlewXCentre = 0;
+    std::uint16_t wSlewYCentre = 0;
+    ASSERT_EQ(LoadThrottleFile(input.c_str(), record, wSlewXCentre, wSlewYCentre), 1);
+    ASSERT_EQ(SaveThrottleFile(expected, record), 1);
+
+    const RunResult run = RunVyrncal(folder, {"convert", "throttle", input, output});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(expected));
+}
+
+// Catches an image with the wrong length, separators or case, or with the
+// slew centres other than their start value 0x8000.
+TEST(VyrncalImage, PrintsTheEncodedImageInAddressOrder) {
+    TempFolder folder;
+    const std::string throttle = folder.File("throttle.txt");
+    const std::string joystick = folder.File("joystick.txt");
+    WriteFileBytes(throttle, kThrottleFixture);
+    WriteFileBytes(joystick, kJoystickFixture);
+
+    const RunResult throttleRun = RunVyrncal(folder, {"image", "throttle", throttle});
+    EXPECT_EQ(throttleRun.exitCode, 0);
+    EXPECT_EQ(throttleRun.out,
+              "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 00 00 "
+              "00 00 00 00 80 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00 00 00 00 00\n");
+
+    const RunResult joystickRun = RunVyrncal(folder, {"image", "joystick", joystick});
+    EXPECT_EQ(joystickRun.exitCode, 0);
+    EXPECT_EQ(joystickRun.out, "00 40 00 00 00 00 00 00 00 00 00 00 00 70 11 00 00 00\n");
+}
+
+struct ExitCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string errContains;
+};
+
+// Catches bad arguments that do not end with the usage and status 2, and
+// files that cannot be read or written that do not end with the reason and
+// status 1.
+TEST(Vyrncal, ExitStatusAndReasonForBadArgumentsAndFiles) {
+    TempFolder folder;
+    const std::string fixture = folder.File("throttle.txt");
+    WriteFileBytes(fixture, kThrottleFixture);
+    const std::string missing = folder.File("missing.txt");
+    const ExitCase cases[] = {
+        {{}, 2, "usage: vyrncal"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {{"check", "throttle"}, 2, "usage: vyrncal"},
+        {{"check", "throttle", fixture, fixture}, 2, "usage: vyrncal"},
+        {{"image", "plane", fixture}, 2, "usage: vyrncal"},
+        {{"check", "throttle", missing},
+         1,
+         "vyrncal: cannot load " + missing + ": No such file or directory\n"},
+        {{"image", "joystick", folder.Path().string()}, 1, "Is a directory"},
+        {{"convert", "joystick", missing, folder.File("out.txt")}, 1, "cannot load"},
+        {{"convert", "throttle", fixture, folder.File("missing/out.txt")},
+         1,
+         "vyrncal: cannot write " + folder.File("missing/out.txt") +
+             ": No such file or directory\n"},
+    };
+    for (const ExitCase& row : cases) {
+        const RunResult run = RunVyrncal(folder, row.arguments);
+        const std::string name = row.arguments.empty() ? "no arguments" : row.arguments[0];
+        EXPECT_EQ(run.exitCode, row.exitCode) << name;
+        EXPECT_NE(run.err.find(row.errContains), std::string::npos) << name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << name;
+    }
+
+    const RunResult help = RunVyrncal(folder, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: vyrncal", 0), 0u);
+    EXPECT_EQ(help.err, "");
+}
+
+}  // namespace
