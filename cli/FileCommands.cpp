@@ -94,10 +94,11 @@ void ReportUnknownKeys(const char* path, std::span<const CalibrationKey<Record>>
     });
 }
 
-}  // namespace
-
-int RunCheck(std::span<char* const> arguments) {
-    if (arguments.size() != 2) {
+// Every file command names the program, then the file to load, then what it
+// needs besides.
+template <typename Action>
+int WithLoadedFile(std::span<char* const> arguments, std::size_t count, Action action) {
+    if (arguments.size() != count) {
         return kExitUsage;
     }
     const char* path = arguments[1];
@@ -105,43 +106,36 @@ int RunCheck(std::span<char* const> arguments) {
         if (!program.Load(path)) {
             return Fail("load", path);
         }
+        return action(program);
+    });
+}
+
+}  // namespace
+
+int RunCheck(std::span<char* const> arguments) {
+    return WithLoadedFile(arguments, 2, [&](auto& program) {
         for (const auto& key : program.Keys()) {
             std::printf("%.*s = %lld\n", static_cast<int>(key.name.size()), key.name.data(),
                         static_cast<long long>(FieldValue(program.record, key.field)));
         }
         // A second reading of the same file, only to name the keys that the
         // load passed over without a word.
-        ReportUnknownKeys(path, program.Keys());
+        ReportUnknownKeys(arguments[1], program.Keys());
         return kExitDone;
     });
 }
 
 int RunConvert(std::span<char* const> arguments) {
-    if (arguments.size() != 3) {
-        return kExitUsage;
-    }
-    const char* input = arguments[1];
-    const char* output = arguments[2];
-    return WithProgram(arguments[0], [&](auto& program) {
-        if (!program.Load(input)) {
-            return Fail("load", input);
-        }
-        if (!program.Save(output)) {
-            return Fail("write", output);
+    return WithLoadedFile(arguments, 3, [&](auto& program) {
+        if (!program.Save(arguments[2])) {
+            return Fail("write", arguments[2]);
         }
         return kExitDone;
     });
 }
 
 int RunImage(std::span<char* const> arguments) {
-    if (arguments.size() != 2) {
-        return kExitUsage;
-    }
-    const char* path = arguments[1];
-    return WithProgram(arguments[0], [&](auto& program) {
-        if (!program.Load(path)) {
-            return Fail("load", path);
-        }
+    return WithLoadedFile(arguments, 2, [&](auto& program) {
         const char* separator = "";
         for (const std::uint8_t byte : program.Image()) {
             std::printf("%s%02X", separator, unsigned{byte});

@@ -4,7 +4,7 @@
 
 #include <array>
 #include <climits>
-#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,33 +137,30 @@ TEST(SaveThrottleFile, SavedFileLoadsBackToTheSameRecord) {
 
 struct SetterCase {
     const char* statement;
-    std::string_view key;  // the only field that changes; empty: none
-    std::int64_t expected;
+    std::map<std::string, std::int64_t> expected;
 };
 
 // Catches keys matched with their letter case, a field given more bits than
 // its width, and unknown keys that change something.
 TEST(SetThrottleField, StoresTheLowBitsOfTheFieldNamedIgnoringCase) {
     const SetterCase cases[] = {
-        {"serialnum = 7", "SerialNum", 7},
-        {"SERIALNUM = 0x1F", "SerialNum", 31},
-        {"TestPrgStatus = 300", "TestPrgStatus", 44},
-        {"TestPrgStatus = 0x1FF", "TestPrgStatus", 0xFF},
-        {"Center_Area = 70000", "Center_Area", 4464},
-        {"FW_Checksum = 0xFFFFFFFF", "FW_Checksum", 0xFFFFFFFF},
-        {"nIdle_Btn_Start_Ratio = 4294967295", "nIdle_Btn_Start_Ratio", -1},
-        {"Standard_DZ_lt = 3", "Standard_DZ_LT", 3},
-        {"Bogus = 5", "", 0},
-        {"SerialNumX = 5", "", 0},
-        {"= 5", "", 0},
+        {"serialnum = 7", {{"SerialNum", 7}}},
+        {"SERIALNUM = 0x1F", {{"SerialNum", 31}}},
+        {"TestPrgStatus = 300", {{"TestPrgStatus", 44}}},
+        {"TestPrgStatus = 0x1FF", {{"TestPrgStatus", 0xFF}}},
+        {"Center_Area = 70000", {{"Center_Area", 4464}}},
+        {"FW_Checksum = 0xFFFFFFFF", {{"FW_Checksum", 0xFFFFFFFF}}},
+        {"nIdle_Btn_Start_Ratio = 4294967295", {{"nIdle_Btn_Start_Ratio", -1}}},
+        {"Standard_DZ_lt = 3", {{"Standard_DZ_LT", 3}}},
+        {"Bogus = 5", {}},
+        {"SerialNumX = 5", {}},
+        {"= 5", {}},
     };
     for (const SetterCase& row : cases) {
-        ThrottleCalibrationData record{};
+        ThrottleCalibrationData record;
         ParseCalibrationStatement(row.statement, SetThrottleField, record);
-        for (const CalibrationKey<ThrottleCalibrationData>& key : ThrottleKeys()) {
-            EXPECT_EQ(FieldValue(record, key.field), key.name == row.key ? row.expected : 0)
-                << "statement: " << row.statement << ", field " << key.name;
-        }
+        EXPECT_EQ(NonZeroFields(record, ThrottleKeys()), row.expected)
+            << "statement: " << row.statement;
     }
 }
 
@@ -280,16 +277,12 @@ TEST(LoadThrottleDefaults, StartsFromZeroAndTheRatiosThenAppliesTheFile) {
     };
     for (const DefaultsCase& row : cases) {
         TempFolder folder;
-        if (row.fileContent != nullptr && *row.fileContent == '\0') {
-            std::filesystem::create_directory(folder.Path() / kThrottleDefaultsFileName);
-        } else if (row.fileContent != nullptr) {
-            WriteFileBytes(folder.Path() / kThrottleDefaultsFileName, row.fileContent);
-        }
+        PlaceDefaultsFile(folder.Path() / kThrottleDefaultsFileName, row.fileContent);
         ScopedWorkingDirectory inFolder(folder.Path());
         ThrottleCalibrationData record = kDistinct;
         std::uint16_t wSlewXCentre = 0x1111;
         std::uint16_t wSlewYCentre = 0x2222;
-        std::vector<std::pair<std::string, std::string>> messages;
+        MessageLog messages;
         LoadThrottleDefaults(record, wSlewXCentre, wSlewYCentre,
                              [&](const std::string& text, const std::string& caption) {
                                  messages.emplace_back(text, caption);
@@ -298,31 +291,21 @@ TEST(LoadThrottleDefaults, StartsFromZeroAndTheRatiosThenAppliesTheFile) {
         EXPECT_EQ(record, row.expected) << row.name;
         EXPECT_EQ(wSlewXCentre, 0x8000) << row.name;
         EXPECT_EQ(wSlewYCentre, 0x8000) << row.name;
-        const std::vector<std::pair<std::string, std::string>> expectedMessages =
-            row.messageShown
-                ? std::vector<std::pair<std::string,
-                                        std::string>>{{"Error loading vyrn_calibration.txt file.",
-                                                       "Tarsel Calibration Tool  (Version 1.07)"}}
-                : std::vector<std::pair<std::string, std::string>>{};
-        EXPECT_EQ(messages, expectedMessages) << row.name;
+        const MessageLog expectedMessages{{"Error loading vyrn_calibration.txt file.",
+                                           "Tarsel Calibration Tool  (Version 1.07)"}};
+        EXPECT_EQ(messages, row.messageShown ? expectedMessages : MessageLog{}) << row.name;
     }
 }
 
 // Catches a sample defaults file with a misspelt key, or one that leaves a
 // key out.
 TEST(ThrottleSampleDefaults, EveryKeyIsKnownAndEveryKeyIsGiven) {
-    std::set<std::string> given;
-    std::vector<std::string> unknown;
-    ASSERT_EQ(LoadCalibrationFile(VYRN_SOURCE_DIR "/VyrnCalibration/vyrn_calibration.txt",
-                                  [&](std::string_view key, std::uint32_t) {
-                                      if (FindCalibrationKey(ThrottleKeys(), key) == nullptr) {
-                                          unknown.emplace_back(key);
-                                      }
-                                      given.emplace(key);
-                                  }),
-              1);
-    EXPECT_TRUE(unknown.empty()) << unknown.front();
-    EXPECT_EQ(given.size(), ThrottleKeys().size());
+    const std::vector<std::string> keys =
+        StatementKeys(VYRN_SOURCE_DIR "/VyrnCalibration/vyrn_calibration.txt");
+    for (const std::string& key : keys) {
+        EXPECT_NE(FindCalibrationKey(ThrottleKeys(), key), nullptr) << key;
+    }
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), ThrottleKeys().size());
 }
 
 }  // namespace

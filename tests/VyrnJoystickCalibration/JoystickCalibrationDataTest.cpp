@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,28 +82,25 @@ TEST(SaveJoystickFile, SavedFileLoadsBackToTheSameRecord) {
 
 struct SetterCase {
     const char* statement;
-    std::string_view key;  // the only field that changes; empty: none
-    std::int64_t expected;
+    std::map<std::string, std::int64_t> expected;
 };
 
 // Catches keys matched with their letter case, a field given more bits than
 // its width, and keys of the other program's table being taken.
 TEST(SetJoystickField, StoresTheLowBitsOfTheFieldNamedIgnoringCase) {
     const SetterCase cases[] = {
-        {"initial_pos_x = 0x8000", "Initial_Pos_X", 0x8000},
-        {"Initial_Pos_X = 0x18000", "Initial_Pos_X", 0x8000},
-        {"Edge_Reduc = 0x1FF", "Edge_Reduc", 0xFF},
-        {"CENTER_bm = 7", "Center_BM", 7},
-        {"SerialNum = 5", "", 0},
-        {"= 5", "", 0},
+        {"initial_pos_x = 0x8000", {{"Initial_Pos_X", 0x8000}}},
+        {"Initial_Pos_X = 0x18000", {{"Initial_Pos_X", 0x8000}}},
+        {"Edge_Reduc = 0x1FF", {{"Edge_Reduc", 0xFF}}},
+        {"CENTER_bm = 7", {{"Center_BM", 7}}},
+        {"SerialNum = 5", {}},
+        {"= 5", {}},
     };
     for (const SetterCase& row : cases) {
-        JoystickCalibrationData record{};
+        JoystickCalibrationData record;
         ParseCalibrationStatement(row.statement, SetJoystickField, record);
-        for (const CalibrationKey<JoystickCalibrationData>& key : JoystickKeys()) {
-            EXPECT_EQ(FieldValue(record, key.field), key.name == row.key ? row.expected : 0)
-                << "statement: " << row.statement << ", field " << key.name;
-        }
+        EXPECT_EQ(NonZeroFields(record, JoystickKeys()), row.expected)
+            << "statement: " << row.statement;
     }
 }
 
@@ -147,45 +144,30 @@ TEST(LoadJoystickDefaults, StartsFromZeroThenAppliesTheFile) {
     };
     for (const DefaultsCase& row : cases) {
         TempFolder folder;
-        if (row.fileContent != nullptr && *row.fileContent == '\0') {
-            std::filesystem::create_directory(folder.Path() / kJoystickDefaultsFileName);
-        } else if (row.fileContent != nullptr) {
-            WriteFileBytes(folder.Path() / kJoystickDefaultsFileName, row.fileContent);
-        }
+        PlaceDefaultsFile(folder.Path() / kJoystickDefaultsFileName, row.fileContent);
         ScopedWorkingDirectory inFolder(folder.Path());
         JoystickCalibrationData record = kDistinct;
-        std::vector<std::pair<std::string, std::string>> messages;
+        MessageLog messages;
         LoadJoystickDefaults(record, [&](const std::string& text, const std::string& caption) {
             messages.emplace_back(text, caption);
         });
 
         EXPECT_EQ(record, row.expected) << row.name;
-        const std::vector<std::pair<std::string, std::string>> expectedMessages =
-            row.messageShown
-                ? std::vector<std::pair<
-                      std::string, std::string>>{{"Error loading vyrnJoystickCalibration.txt file.",
-                                                  "Tarsel Joystick Calibration (Version 1.10)"}}
-                : std::vector<std::pair<std::string, std::string>>{};
-        EXPECT_EQ(messages, expectedMessages) << row.name;
+        const MessageLog expectedMessages{{"Error loading vyrnJoystickCalibration.txt file.",
+                                           "Tarsel Joystick Calibration (Version 1.10)"}};
+        EXPECT_EQ(messages, row.messageShown ? expectedMessages : MessageLog{}) << row.name;
     }
 }
 
 // Catches a sample defaults file with a misspelt key, or one that leaves a
 // key out.
 TEST(JoystickSampleDefaults, EveryKeyIsKnownAndEveryKeyIsGiven) {
-    std::set<std::string> given;
-    std::vector<std::string> unknown;
-    ASSERT_EQ(
-        LoadCalibrationFile(VYRN_SOURCE_DIR "/VyrnJoystickCalibration/vyrnJoystickCalibration.txt",
-                            [&](std::string_view key, std::uint32_t) {
-                                if (FindCalibrationKey(JoystickKeys(), key) == nullptr) {
-                                    unknown.emplace_back(key);
-                                }
-                                given.emplace(key);
-                            }),
-        1);
-    EXPECT_TRUE(unknown.empty()) << unknown.front();
-    EXPECT_EQ(given.size(), JoystickKeys().size());
+    const std::vector<std::string> keys =
+        StatementKeys(VYRN_SOURCE_DIR "/VyrnJoystickCalibration/vyrnJoystickCalibration.txt");
+    for (const std::string& key : keys) {
+        EXPECT_NE(FindCalibrationKey(JoystickKeys(), key), nullptr) << key;
+    }
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), JoystickKeys().size());
 }
 
 }  // namespace

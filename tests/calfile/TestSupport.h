@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers for the tests of calibration files and the programs' records: a
-// temporary folder, whole-file reads and writes, and a forked child for cases
-// that need process limits.
+// temporary folder, whole-file reads and writes, the fields a record holds,
+// and a forked child for cases that need process limits.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "calfile/CalibrationFile.h"
+#include "calfile/CalibrationKeys.h"
 
 class TempFolder {
 public:
@@ -62,6 +69,41 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
 inline void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Puts content where a program looks for its defaults file: nullptr leaves
+// the file missing, "" puts a folder of that name there (it opens, but does
+// not read).
+inline void PlaceDefaultsFile(const std::filesystem::path& path, const char* content) {
+    if (content != nullptr && *content == '\0') {
+        std::filesystem::create_directory(path);
+    } else if (content != nullptr) {
+        WriteFileBytes(path, content);
+    }
+}
+
+// The message boxes a load showed: text and caption of each.
+using MessageLog = std::vector<std::pair<std::string, std::string>>;
+
+// The fields of a record that are not zero, by key: a whole record in a form
+// that a table of cases can state and a failure can print.
+template <typename Record>
+std::map<std::string, std::int64_t> NonZeroFields(const Record& record,
+                                                  std::span<const CalibrationKey<Record>> keys) {
+    std::map<std::string, std::int64_t> fields;
+    for (const CalibrationKey<Record>& key : keys) {
+        if (const std::int64_t value = FieldValue(record, key.field); value != 0) {
+            fields.emplace(key.name, value);
+        }
+    }
+    return fields;
+}
+
+// The key of every statement of the file with an equals sign, in file order.
+inline std::vector<std::string> StatementKeys(const char* path) {
+    std::vector<std::string> keys;
+    LoadCalibrationFile(path, [&](std::string_view key, std::uint32_t) { keys.emplace_back(key); });
+    return keys;
 }
 
 // A stream holding bytes, as a caller hands an opened file to the reader.
