@@ -117,12 +117,17 @@ inline std::FILE* StreamOf(std::string_view bytes) {
 }
 
 // Runs body in a forked child and returns its exit status, or -1 when it did
-// not exit normally (a crash or a signal).
+// not exit normally (a crash or a signal). An exception out of body counts as
+// a crash: the child never returns into the test runner.
 inline int RunInChild(const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        _exit(body());
+        try {
+            _exit(body());
+        } catch (...) {
+            std::abort();
+        }
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
