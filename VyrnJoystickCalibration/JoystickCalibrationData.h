@@ -1,0 +1,68 @@
+#pragma once
+
+// The joystick's calibration record: the 18 bytes of its calibration memory.
+// Each field's name is its key in the text files.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "calfile/CalibrationFile.h"
+#include "calfile/CalibrationKeys.h"
+
+// X runs from left (low) to right (high), Y from up (low) to down (high); in
+// MultInit_ a trailing N is the low side of an axis, P the high side.
+struct JoystickCalibrationData {
+    std::uint16_t Initial_Pos_X = 0;  // half the centre reading
+    std::uint16_t Initial_Pos_Y = 0;
+    std::uint16_t Edge_Size = 0;
+    std::uint8_t Edge_Reduc = 0;
+    std::uint8_t Edge_Shift = 0;
+    std::uint8_t Edge_BM = 0;
+    std::uint8_t MultInit_XN = 0;
+    std::uint8_t MultInit_XP = 0;
+    std::uint8_t MultInit_YN = 0;
+    std::uint8_t MultInit_YP = 0;
+    std::uint16_t Center_Area = 0;
+    std::uint8_t Center_Reduc = 0;
+    std::uint8_t Center_Shift = 0;
+    std::uint8_t Center_BM = 0;
+
+    friend bool operator==(const JoystickCalibrationData&,
+                           const JoystickCalibrationData&) = default;
+};
+
+inline constexpr char kJoystickToolTitle[] = "Tarsel Joystick Calibration (Version 1.10)";
+inline constexpr char kJoystickDefaultsFileName[] = "vyrnJoystickCalibration.txt";
+
+// The image holds EEPROM addresses 110 to 127, read and written whole.
+inline constexpr std::size_t kJoystickImageSize = 18;
+inline constexpr std::uint8_t kJoystickImageAddress = 110;
+
+// All 14 keys, in the record's declaration order.
+std::span<const CalibrationKey<JoystickCalibrationData>> JoystickKeys();
+
+void ResetJoystickData(JoystickCalibrationData& record);
+
+void SetJoystickField(JoystickCalibrationData& record, std::string_view key, std::uint32_t value);
+
+void EncodeJoystickImage(const JoystickCalibrationData& record,
+                         std::span<std::uint8_t, kJoystickImageSize> image);
+
+void DecodeJoystickImage(std::span<const std::uint8_t, kJoystickImageSize> image,
+                         JoystickCalibrationData& record);
+
+// Writes the record as a text file that loads back to the same values.
+// Returns 1 on success, 0 with errno set when the file could not be written.
+int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& record);
+
+// Resets the record, then applies every statement of the file at path. Returns
+// 0 with errno set when the file cannot be opened or read; the record stays
+// zero then.
+int LoadJoystickFile(const char* path, JoystickCalibrationData& record);
+
+// The start-up load of the defaults file from the working directory; tells the
+// user through showMessage when it cannot be loaded.
+void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage);

@@ -1,0 +1,168 @@
+#include "calfile/CalibrationFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+bool IsKeyBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Closing a stream that was only read cannot lose data; keep the reason of an
+// earlier failure for the caller's message.
+struct StreamCloser {
+    void operator()(std::FILE* stream) const {
+        const int savedErrno = errno;
+        std::fclose(stream);
+        errno = savedErrno;
+    }
+};
+
+// Whole file into memory, so that a file that cannot be read completely sets
+// nothing rather than part of the record.
+bool ReadWholeStream(std::FILE* stream, std::vector<char>& data) {
+    try {
+        struct stat info {};
+        if (fstat(fileno(stream), &info) == 0 && info.st_size > 0) {
+            data.reserve(static_cast<std::size_t>(info.st_size));
+        }
+        char chunk[8192];
+        std::size_t count;
+        while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
+            data.insert(data.end(), chunk, chunk + count);
+        }
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    } catch (const std::length_error&) {
+        errno = ENOMEM;
+        return false;
+    }
+    return !std::ferror(stream);
+}
+
+enum class ScanState { Text, LineComment, BlockComment };
+
+void ScanStatements(const std::vector<char>& data, const StatementHandler& handler) {
+    char statement[kMaxStatementLength + 1];
+    std::size_t length = 0;
+    ScanState state = ScanState::Text;
+    const std::size_t size = data.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        const char c = data[pos];
+        // The byte after the end of the file is neither slash nor asterisk.
+        const char next = pos + 1 < size ? data[pos + 1] : '\0';
+        switch (state) {
+            case ScanState::Text:
+                if (c == '/' && next == '/') {
+                    // The second slash is dropped as the comment's first byte.
+                    state = ScanState::LineComment;
+                    pos += 1;
+                } else if (c == '/' && next == '*') {
+                    // "/*/" does not close: the search for "*/" starts after the pair.
+                    state = ScanState::BlockComment;
+                    pos += 2;
+                } else {
+                    // A full statement buffer ends the statement, and the byte that
+                    // found it full is lost, just as the semicolon is.
+                    if (c == ';' || length == kMaxStatementLength) {
+                        statement[length] = '\0';
+                        ParseCalibrationStatement(statement, handler);
+                        length = 0;
+                    } else {
+                        statement[length++] = c;
+                    }
+                    pos += 1;
+                }
+                break;
+            case ScanState::LineComment:
+                if (c == '\n') {
+                    state = ScanState::Text;
+                }
+                pos += 1;
+                break;
+            case ScanState::BlockComment:
+                if (c == '*' && next == '/') {
+                    state = ScanState::Text;
+                    pos += 2;
+                } else {
+                    pos += 1;
+                }
+                break;
+        }
+    }
+    // Text after the last semicolon is an unfinished statement and sets nothing.
+}
+
+}  // namespace
+
+void ParseCalibrationStatement(const char* text, const StatementHandler& handler) {
+    char key[kMaxKeyLength + 1];
+    std::size_t keyLength = 0;
+    std::uint32_t value = 0;
+    bool inValue = false;
+    bool hex = false;
+    char previous = '\0';
+    for (const char* p = text; *p != '\0'; previous = *p, ++p) {
+        const char c = *p;
+        if (!inValue) {
+            if (c == '=') {
+                inValue = true;
+            } else if (!IsKeyBlank(c) && keyLength < kMaxKeyLength) {
+                key[keyLength++] = c;
+            }
+            continue;
+        }
+        if ((c == 'x' || c == 'X') && previous == '0') {
+            // The prefix only switches the base; digits read so far carry on.
+            hex = true;
+        } else if (hex && HexDigitValue(c) >= 0) {
+            value = value * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
+        } else if (!hex && c >= '0' && c <= '9') {
+            value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+    }
+    if (inValue) {
+        handler(std::string_view(key, keyLength), value);
+    }
+}
+
+int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler) {
+    std::vector<char> data;
+    {
+        const std::unique_ptr<std::FILE, StreamCloser> owned(stream);
+        if (!ReadWholeStream(stream, data)) {
+            return 0;
+        }
+    }
+    ScanStatements(data, handler);
+    return 1;
+}
+
+int LoadCalibrationFile(const char* path, const StatementHandler& handler) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        return 0;
+    }
+    return ReadCalibrationFile(stream, handler);
+}

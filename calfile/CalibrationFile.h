@@ -1,0 +1,59 @@
+#pragma once
+
+// Reading calibration text files: statements "key = value;" with block and line
+// comments anywhere. The same reader serves both programs; each supplies its
+// field setter and record.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Receives the key and the value of one statement that has an equals sign.
+using StatementHandler = std::function<void(std::string_view key, std::uint32_t value)>;
+
+// A program's field setter: stores the value into the record's field named by key.
+template <typename Record>
+using FieldSetter = void (*)(Record& record, std::string_view key, std::uint32_t value);
+
+// Shows a message to the user (the dialog's message box: OK button, no icon).
+using ShowMessageFunction =
+    std::function<void(const std::string& text, const std::string& caption)>;
+
+// Maximum characters of one statement and of one key; longer ones are cut there.
+inline constexpr std::size_t kMaxStatementLength = 511;
+inline constexpr std::size_t kMaxKeyLength = 99;
+
+// Parses one NUL-terminated statement (without its semicolon) and hands its key
+// and value to the handler when it has an equals sign.
+void ParseCalibrationStatement(const char* text, const StatementHandler& handler);
+
+// Reads the whole stream, hands every completed statement to the handler in
+// file order, and closes the stream, which the caller opened with "rb". Returns
+// 1 for any content; 0 only when the file could not be read whole (a read
+// error, or not enough memory for it): then no statement was handled and errno
+// says why.
+int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler);
+
+// Opens path "rb" and reads it with ReadCalibrationFile. Returns 0 with errno
+// set when it cannot be opened or read.
+int LoadCalibrationFile(const char* path, const StatementHandler& handler);
+
+template <typename Record>
+void ParseCalibrationStatement(const char* text, FieldSetter<Record> setter, Record& record) {
+    ParseCalibrationStatement(
+        text, [&](std::string_view key, std::uint32_t value) { setter(record, key, value); });
+}
+
+template <typename Record>
+int ReadCalibrationFile(std::FILE* stream, FieldSetter<Record> setter, Record& record) {
+    return ReadCalibrationFile(
+        stream, [&](std::string_view key, std::uint32_t value) { setter(record, key, value); });
+}
+
+template <typename Record>
+int LoadCalibrationFile(const char* path, FieldSetter<Record> setter, Record& record) {
+    return LoadCalibrationFile(
+        path, [&](std::string_view key, std::uint32_t value) { setter(record, key, value); });
+}

@@ -1,0 +1,183 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "VyrnCalibration/ThrottleCalibrationData.h"
+#include "VyrnJoystickCalibration/JoystickCalibrationData.h"
+#include "calfile/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunVyrncal(const TempFolder& folder, std::vector<std::string> arguments) {
+    const std::string outPath = folder.File("stdout");
+    const std::string errPath = folder.File("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    arguments.insert(arguments.begin(), VYRNCAL_PATH);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, VYRNCAL_PATH, &actions, nullptr, argv.data(), environ) == 0 &&
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+constexpr char kThrottleFixture[] =
+    "/* a throttle file with two keys the program does not know */\n"
+    "SerialNum = 0x10;\n"
+    "standard_dz_rt = 3;\n"
+    "nIdle_Btn_Stop_Ratio = 4294967295;\n"
+    "Bogus = 1;\n"
+    "\x1B[31m = 2;\n";
+
+constexpr char kJoystickFixture[] =
+    "Initial_Pos_X = 0x4000; Center_Area = 70000;\r\n"
+    "SerialNum = 1;\r\n";
+
+class VyrncalTest : public testing::Test {
+protected:
+    VyrncalTest() {
+        WriteFileBytes(m_throttle, kThrottleFixture);
+        WriteFileBytes(m_joystick, kJoystickFixture);
+    }
+    RunResult Run(std::vector<std::string> arguments) const {
+        return RunVyrncal(m_folder, std::move(arguments));
+    }
+
+    TempFolder m_folder;
+    const std::string m_throttle = m_folder.File("throttle.txt");
+    const std::string m_joystick = m_folder.File("joystick.txt");
+};
+
+// Catches check output in another order, base or sign than the record's
+// fields in decimal (the stop ratio is -1), start values other than the
+// program's, and unknown keys that go unnamed or reach the terminal raw.
+TEST_F(VyrncalTest, CheckListsEveryFieldAndNamesUnknownKeys) {
+    const RunResult throttleRun = Run({"check", "throttle", m_throttle});
+    EXPECT_EQ(throttleRun.exitCode, 0);
+    EXPECT_EQ(throttleRun.out,
+              "FW_Checksum = 0\nSerialNum = 16\nTestPrgStatus = 0\nTrimCenDZ = 0\n"
+              "Standard_DZ_SX = 0\nStandard_DZ_SY = 0\nStandard_DZ_T = 0\nStandard_DZ_LT = 0\n"
+              "Standard_DZ_RT = 3\nIdle_Btn_Start = 0\nIdle_Btn_Stop = 0\nInitial_Min_SX = 0\n"
+              "Initial_Min_SY = 0\nInitial_Min_T = 0\nInitial_Min_LT = 0\nInitial_Min_RT = 0\n"
+              "IdleSize_LT = 0\nIdleSize_RT = 0\nMultShifts_SX = 0\nMultShifts_SY = 0\n"
+              "MultShifts_T = 0\nMultShifts_LT = 0\nMultShifts_RT = 0\nMultInit_SXP = 0\n"
+              "MultInit_SXN = 0\nMultInit_SYP = 0\nMultInit_SYN = 0\nMultInit_TP = 0\n"
+              "MultInit_TN = 0\nMultInit_LT = 0\nMultInit_RT = 0\nCenter_Area = 0\n"
+              "Center_Reduc = 0\nCenter_Shift = 0\nCenter_BM = 0\nnIdle_Btn_Start_Ratio = 33\n"
+              "nIdle_Btn_Stop_Ratio = -1\n");
+    EXPECT_EQ(throttleRun.err, m_throttle + ": unknown key \"Bogus\"\n" + m_throttle +
+                                   ": unknown key \"\\x1B[31m\"\n");
+
+    const RunResult joystickRun = Run({"check", "joystick", m_joystick});
+    EXPECT_EQ(joystickRun.exitCode, 0);
+    EXPECT_EQ(joystickRun.out,
+              "Initial_Pos_X = 16384\nInitial_Pos_Y = 0\nEdge_Size = 0\nEdge_Reduc = 0\n"
+              "Edge_Shift = 0\nEdge_BM = 0\nMultInit_XN = 0\nMultInit_XP = 0\nMultInit_YN = 0\n"
+              "MultInit_YP = 0\nCenter_Area = 4464\nCenter_Reduc = 0\nCenter_Shift = 0\n"
+              "Center_BM = 0\n");
+    EXPECT_EQ(joystickRun.err, m_joystick + ": unknown key \"SerialNum\"\n");
+}
+
+// Catches a convert that writes something else than the program's own writer
+// would for the record its own load gives.
+TEST_F(VyrncalTest, ConvertWritesWhatTheProgramSavesForTheLoadedRecord) {
+    const std::string output = m_folder.File("out.txt");
+    const std::string expected = m_folder.File("expected.txt");
+    ThrottleCalibrationData record;
+    std::uint16_t wSlewXCentre = 0;
+    std::uint16_t wSlewYCentre = 0;
+    ASSERT_EQ(LoadThrottleFile(m_throttle.c_str(), record, wSlewXCentre, wSlewYCentre), 1);
+    ASSERT_EQ(SaveThrottleFile(expected, record), 1);
+
+    const RunResult run = Run({"convert", "throttle", m_throttle, output});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(expected));
+}
+
+// Catches an image with the wrong length, separators or case, or with the
+// slew centres other than their start value 0x8000.
+TEST_F(VyrncalTest, ImagePrintsTheEncodedImageInAddressOrder) {
+    const RunResult throttleRun = Run({"image", "throttle", m_throttle});
+    EXPECT_EQ(throttleRun.exitCode, 0);
+    EXPECT_EQ(throttleRun.out,
+              "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 00 00 "
+              "00 00 00 00 80 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00 00 00 00 00\n");
+
+    const RunResult joystickRun = Run({"image", "joystick", m_joystick});
+    EXPECT_EQ(joystickRun.exitCode, 0);
+    EXPECT_EQ(joystickRun.out, "00 40 00 00 00 00 00 00 00 00 00 00 00 70 11 00 00 00\n");
+}
+
+struct ExitCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string errContains;
+};
+
+// Catches bad arguments that do not end with the usage and status 2, and
+// files that cannot be read or written that do not end with the reason and
+// status 1.
+TEST_F(VyrncalTest, ExitStatusAndReasonForBadArgumentsAndFiles) {
+    const std::string& fixture = m_throttle;
+    const std::string missing = m_folder.File("missing.txt");
+    const ExitCase cases[] = {
+        {{}, 2, "usage: vyrncal"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {{"check", "throttle"}, 2, "usage: vyrncal"},
+        {{"check", "throttle", fixture, fixture}, 2, "usage: vyrncal"},
+        {{"image", "plane", fixture}, 2, "usage: vyrncal"},
+        {{"check", "throttle", missing},
+         1,
+         "vyrncal: cannot load " + missing + ": No such file or directory\n"},
+        {{"image", "joystick", m_folder.Path().string()}, 1, "Is a directory"},
+        {{"convert", "joystick", missing, m_folder.File("out.txt")}, 1, "cannot load"},
+        {{"convert", "throttle", fixture, m_folder.File("missing/out.txt")},
+         1,
+         "vyrncal: cannot write " + m_folder.File("missing/out.txt") +
+             ": No such file or directory\n"},
+    };
+    for (const ExitCase& row : cases) {
+        const RunResult run = Run(row.arguments);
+        const std::string name = row.arguments.empty() ? "no arguments" : row.arguments[0];
+        EXPECT_EQ(run.exitCode, row.exitCode) << name;
+        EXPECT_NE(run.err.find(row.errContains), std::string::npos) << name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << name;
+    }
+
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: vyrncal", 0), 0u);
+    EXPECT_EQ(help.err, "");
+}
+
+}  // namespace
