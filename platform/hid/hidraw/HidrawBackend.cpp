@@ -59,6 +59,23 @@ HidIoResult Failed(int osError) {
     return Finished(HidIoResult::Status::Failed, 0, osError);
 }
 
+// Waits in poll() until one of fds is ready, through interrupting signals; a
+// result only when the call ends here: the time is up, or poll() failed.
+std::optional<HidIoResult> PollUntil(std::span<pollfd> fds, const Deadline& deadline) {
+    for (;;) {
+        const int ready = poll(fds.data(), fds.size(), deadline.PollMs());
+        if (ready > 0) {
+            return std::nullopt;
+        }
+        if (ready == 0) {
+            return Finished(HidIoResult::Status::TimedOut);
+        }
+        if (errno != EINTR) {
+            return Failed(errno);
+        }
+    }
+}
+
 bool ReadReportDescriptor(int fd, std::vector<uint8_t>& descriptor, int& osError) {
     int size = 0;
     if (ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0) {
@@ -176,15 +193,8 @@ HidIoResult HidrawDevice::Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Ev
             return Finished(HidIoResult::Status::Stopped);
         }
         pollfd fds[2] = {{m_fd, POLLIN, 0}, {stop != nullptr ? stop->PollFd() : -1, POLLIN, 0}};
-        const int ready = poll(fds, 2, deadline.PollMs());
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Failed(errno);
-        }
-        if (ready == 0) {
-            return Finished(HidIoResult::Status::TimedOut);
+        if (const auto ended = PollUntil(fds, deadline)) {
+            return *ended;
         }
         if (fds[1].revents != 0) {
             continue;  // the stop, taken at the top; or a wake another waiter took
@@ -213,15 +223,8 @@ HidIoResult HidrawDevice::Write(std::span<const uint8_t> report, uint32_t timeou
     const Deadline deadline(timeoutMs);
     for (;;) {
         pollfd fd{m_fd, POLLOUT, 0};
-        const int ready = poll(&fd, 1, deadline.PollMs());
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Failed(errno);
-        }
-        if (ready == 0) {
-            return Finished(HidIoResult::Status::TimedOut);
+        if (const auto ended = PollUntil(std::span(&fd, 1), deadline)) {
+            return *ended;
         }
         // On POLLHUP or POLLERR too: the write then fails with the reason (ENODEV once unplugged).
         const ssize_t n = write(m_fd, report.data(), report.size());
