@@ -51,7 +51,7 @@ DialogBase::~DialogBase() {
 
 QWidget* DialogBase::CreateControl(const ControlTemplate& control) {
     const QPoint position = DluToPixels(QPoint(control.x, control.y), m_baseUnits);
-    const QSize size = DluToPixels(QSize(control.cx, control.cy), m_baseUnits);
+    QSize size = DluToPixels(QSize(control.cx, control.cy), m_baseUnits);
     const QString text = QString::fromUtf8(control.pszText);
     QWidget* widget = nullptr;
     switch (control.kind) {
@@ -65,10 +65,9 @@ QWidget* DialogBase::CreateControl(const ControlTemplate& control) {
         }
         case ControlKind::Picture: {
             auto* picture = new SvgPicture(text, this);
-            picture->setGeometry(QRect(position, picture->PictureSize()));
-            picture->setFont(m_font);
-            picture->show();
-            return picture;
+            size = picture->PictureSize();
+            widget = picture;
+            break;
         }
         case ControlKind::ListBox:
             widget = new QListWidget(this);
