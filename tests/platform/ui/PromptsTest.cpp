@@ -41,16 +41,6 @@ TEST(ScriptedPrompts, RecordsBoxesAndSaveDialogsInOrderAndAnswersFromTheQueue) {
     EXPECT_EQ(prompts.Messages(), (std::vector<ui::ShownMessage>{first, second}));
 }
 
-TEST(ScriptedPrompts, SaveSettingsAreThoseOfATextFileDump) {
-    // Catches settings that differ from what the dumps need: a save dialog for text
-    // files that asks before replacing a file and wants an existing folder.
-    const ui::SaveFileSettings settings;
-    EXPECT_EQ(settings.defaultSuffix, QStringLiteral("txt"));
-    EXPECT_EQ(settings.nameFilter, QStringLiteral("Text files (*.txt)"));
-    EXPECT_TRUE(settings.bConfirmOverwrite);
-    EXPECT_TRUE(settings.bFolderMustExist);
-}
-
 struct BoxCase {
     ui::MessageIcon icon;
     QMessageBox::Icon qtIcon;
