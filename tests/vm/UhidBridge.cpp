@@ -64,8 +64,7 @@ public:
     int Run();
 
 private:
-    int Plug();
-    int Unplug();
+    int SetPlugged(bool bPlugged);
     int OnUhidEvent();
     int OnTimer();
     int OnInput();
@@ -93,7 +92,7 @@ int Bridge::Run() {
     if (m_timerFd < 0) {
         return Fatal(std::string("cannot create a timer: ") + std::strerror(errno));
     }
-    if (!Plug()) {
+    if (!SetPlugged(true)) {
         return Fatal(m_device.Error());
     }
     Say("plugged");
@@ -119,17 +118,9 @@ int Bridge::Run() {
     return 1;
 }
 
-int Bridge::Plug() {
-    if (!m_device.Create(m_model, m_sPhys)) {
-        return 0;
-    }
-    m_bOpen = false;
-    ArmTimer();
-    return 1;
-}
-
-int Bridge::Unplug() {
-    if (!m_device.Destroy()) {
+// A new device starts closed; an unplugged one is closed for good.
+int Bridge::SetPlugged(bool bPlugged) {
+    if (!(bPlugged ? m_device.Create(m_model, m_sPhys) : m_device.Destroy())) {
         return 0;
     }
     m_bOpen = false;
@@ -201,21 +192,15 @@ int Bridge::OnCommand(std::string_view line) {
     const std::string_view command = line.substr(0, blank);
     const std::string_view argument =
         blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-    if (command == "plug") {
-        if (m_device.IsCreated()) {
-            Say("error plugged already");
-        } else if (!Plug()) {
+    if (command == "plug" || command == "unplug") {
+        const bool bPlug = command == "plug";
+        const std::string state = bPlug ? "plugged" : "unplugged";
+        if (m_device.IsCreated() == bPlug) {
+            Say("error " + state + " already");
+        } else if (!SetPlugged(bPlug)) {
             return Fatal(m_device.Error());
         } else {
-            Say("plugged");
-        }
-    } else if (command == "unplug") {
-        if (!m_device.IsCreated()) {
-            Say("error unplugged already");
-        } else if (!Unplug()) {
-            return Fatal(m_device.Error());
-        } else {
-            Say("unplugged");
+            Say(state);
         }
     } else if (command == "pause") {
         m_bPaused = true;
