@@ -1,6 +1,8 @@
 // Runs inside the test guest (tests/vm/run): the test device behind the uhid
 // bridge meets the kernel's HID core and hidraw driver, and these checks hold
-// the kernel to what our hidraw backend relies on.
+// the kernel to what our hidraw backend relies on. They open only the hidraw
+// node of the device that their own bridge created, told apart by HID_PHYS,
+// never another device with the same vendor and product.
 
 #include <fcntl.h>
 #include <linux/hidraw.h>
