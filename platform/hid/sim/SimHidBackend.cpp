@@ -1,5 +1,9 @@
 #include "platform/hid/sim/SimHidBackend.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,13 +29,34 @@ constexpr auto kMaxCatchUp = std::chrono::milliseconds(50);
 }  // namespace
 
 struct SimHidBackend::Device {
-    // The input reports waiting in one open file.
+    // The input reports waiting in one open file. Its descriptor becomes
+    // readable after each report put in and at the unplug; a reader drains it
+    // when it finds the queue empty, before it waits.
     struct Queue {
+        Queue() : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+        ~Queue() {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        Queue(const Queue&) = delete;
+        Queue& operator=(const Queue&) = delete;
+
+        // Called without the queue's lock, so that the reader it wakes does
+        // not block on that lock at once.
+        void Notify() const {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+        }
+        void DrainLocked() const {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
+        }
+
         std::mutex mutex;
         std::deque<std::vector<uint8_t>> reports;
         bool gone = false;  // written with the device's mutex held too
-        // Signalled while reports wait or the device is gone.
-        Event readable{Event::ResetMode::Manual};
+        const int fd;
     };
 
     Device(DeviceId deviceId, std::string devicePath, SimAttachOptions attachOptions,
@@ -65,14 +90,16 @@ struct SimHidBackend::Device {
     // Puts a report into every open file's queue; the device's mutex is held.
     void DeliverLocked(const std::vector<uint8_t>& report) {
         for (const auto& queue : files) {
-            std::lock_guard lock(queue->mutex);
-            if (queue->reports.size() >= kSimQueueCapacity) {
-                ++reportsDropped;
-                continue;
+            {
+                std::lock_guard lock(queue->mutex);
+                if (queue->reports.size() >= kSimQueueCapacity) {
+                    ++reportsDropped;
+                    continue;
+                }
+                queue->reports.push_back(report);
+                ++reportsQueued;
             }
-            queue->reports.push_back(report);
-            ++reportsQueued;
-            queue->readable.Set();
+            queue->Notify();
         }
     }
 
@@ -158,9 +185,8 @@ public:
                     report = std::move(m_queue->reports.front());
                     m_queue->reports.pop_front();
                     taken = true;
-                    if (m_queue->reports.empty()) {
-                        m_queue->readable.Reset();
-                    }
+                } else {
+                    m_queue->DrainLocked();
                 }
             }
             if (taken) {
@@ -169,22 +195,19 @@ public:
                 std::fill(buffer.begin() + n, buffer.end(), 0);
                 return {HidIoResult::Status::Done, static_cast<uint32_t>(n), 0};
             }
-            uint32_t waitMs = kWaitForever;
+            int waitMs = -1;
             if (timeoutMs != kWaitForever) {
                 const uint32_t elapsed = MillisecondClock() - start;
                 if (elapsed >= timeoutMs) {
                     return {HidIoResult::Status::TimedOut, 0, 0};
                 }
-                waitMs = timeoutMs - elapsed;
+                waitMs = static_cast<int>(std::min<uint32_t>(timeoutMs - elapsed, INT32_MAX));
             }
-            Event* events[] = {&m_queue->readable, stop};
+            pollfd fds[] = {{m_queue->fd, POLLIN, 0},
+                            {stop != nullptr ? stop->PollFd() : -1, POLLIN, 0}};
             ++m_device->readsWaiting;
-            const int woken =
-                WaitForAny(std::span<Event* const>(events, stop != nullptr ? 2 : 1), waitMs);
+            poll(fds, 2, waitMs);
             --m_device->readsWaiting;
-            if (woken == 1) {
-                return {HidIoResult::Status::Stopped, 0, 0};
-            }
         }
     }
 
@@ -268,7 +291,9 @@ void SimHidBackend::Unplug(DeviceId id) {
             std::lock_guard queueLock(queue->mutex);
             queue->gone = true;
             queue->reports.clear();
-            queue->readable.Set();
+        }
+        for (const auto& queue : device->files) {
+            queue->Notify();
         }
         device->files.clear();
         device->lateReplies.clear();
@@ -402,7 +427,7 @@ std::unique_ptr<HidDevice> SimHidBackend::Open(const std::string& path, int& osE
             return nullptr;
         }
         auto queue = std::make_shared<Device::Queue>();
-        if (!queue->readable.IsValid()) {
+        if (queue->fd < 0) {
             osError = EMFILE;
             return nullptr;
         }
