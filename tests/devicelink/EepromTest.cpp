@@ -134,7 +134,6 @@ TEST_F(EepromFixture, AnAttemptWithoutReplyIsAskedAgain) {
 // Catches ordinary input reports taken for replies, or that end the attempt.
 TEST_F(EepromFixture, OrdinaryReportsBeforeTheReplyArePassedOver) {
     Connect();
-    throttle->SetAxis(ThrottleModel::Axis::SlewX, 0x0202);
     throttle->SetOrdinaryReportsBeforeReply(3);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(Read(0, 63, bytes));

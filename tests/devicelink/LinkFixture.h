@@ -14,6 +14,7 @@
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimHidBackend.h"
+#include "platform/hid/sim/WaitUntil.h"
 #include "simdevice/ThrottleModel.h"
 
 // Stands in for a program's dialog: records what the hooks saw.
@@ -95,18 +96,6 @@ private:
     bool m_haveSequence = false;  // reader thread only
     uint32_t m_lastSequence = 0;
 };
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 inline std::chrono::milliseconds ElapsedSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/hid/sim/SimHidBackend.h"
+#include "platform/hid/sim/WaitUntil.h"
 #include "platform/sync/Event.h"
 
 namespace {
@@ -58,18 +59,6 @@ private:
 
 uint16_t SequenceOf(std::span<const uint8_t> report) {
     return static_cast<uint16_t>(report[1] | (report[2] << 8));
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 struct SimFixture : ::testing::Test {
