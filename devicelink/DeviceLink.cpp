@@ -1,0 +1,316 @@
+#include "devicelink/DeviceLink.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "devicelink/DeviceProtocol.h"
+#include "devicelink/Timing.h"
+
+namespace {
+
+constexpr char kFailCreateFile[] = "Fail on CreateFile!";
+constexpr char kFailGetAttributes[] = "Fail on HidD_GetAttributes!";
+constexpr char kFailGetPreparsedData[] = "Fail on HidD_GetPreparsedData!";
+constexpr char kFailGetCaps[] = "Fail on HidP_GetCaps!";
+constexpr char kFailAllocation[] = "Out of memory! Allocating m_pInBuf return NULL.";
+constexpr char kFailCreateEvents[] = "Fail on creating the reader events!";
+constexpr char kFailStartThread[] = "Fail on starting the reader thread!";
+
+// How often a held-off reader looks at the pause request, and an EEPROM read
+// at the acknowledgement: often enough to cost the transfer nothing, seldom
+// enough to leave the processor to others.
+constexpr uint32_t kPausePollMs = 1;
+
+// Above normal is one nice step up. An ordinary user may not raise a thread's
+// priority; the reader then runs at normal priority, which serves as well.
+void RaiseThreadPriority() {
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, self, nice - 1);
+    }
+}
+
+uint32_t MillisecondsSince(uint32_t start) {
+    return MillisecondClock() - start;
+}
+
+}  // namespace
+
+DeviceLink::DeviceLink(HidBackend& backend, uint32_t vendorProductWord)
+    : m_backend(backend), m_dwVendorProductWord(vendorProductWord) {}
+
+DeviceLink::~DeviceLink() {
+    CloseDevice();
+}
+
+void DeviceLink::OnInputReport(std::span<const uint8_t> /*buffer*/, uint32_t /*bytesRead*/) {}
+void DeviceLink::OnReaderStart() {}
+void DeviceLink::OnDeviceOpened() {}
+void DeviceLink::OnEepromRead(std::span<const uint8_t> /*bytes*/) {}
+
+void DeviceLink::DiscoverDevice() {
+    CloseDevice();
+    m_szDevicePath[0] = '\0';
+    m_pDirectInput = std::make_unique<GameControllerEnumerator>(m_backend);
+    m_pDirectInput->EnumAttached([this](const GameControllerInstance& instance) {
+        return DeviceEnumCallback(instance, this);
+    });
+    m_bDeviceReady = false;
+    if (m_szDevicePath[0] == '\0') {
+        return;
+    }
+    OpenDevice();
+    // Set whatever the open's outcome: the open has told the user of its failure.
+    m_bDeviceReady = true;
+}
+
+bool DeviceLink::DeviceEnumCallback(const GameControllerInstance& instance, DeviceLink* dialog) {
+    uint32_t word = 0;
+    if (!GetControllerVidPid(instance, word) || word != dialog->m_dwVendorProductWord) {
+        return true;
+    }
+    ControllerPath path{};
+    if (!GetControllerPath(instance, path)) {
+        return true;
+    }
+    // Each UTF-16 unit keeps its low byte; the last position holds the terminator.
+    size_t i = 0;
+    for (; i + 1 < kControllerPathUnits && path[i] != 0; ++i) {
+        dialog->m_szDevicePath[i] = static_cast<char>(path[i] & 0xFF);
+    }
+    dialog->m_szDevicePath[i] = '\0';
+    return false;
+}
+
+void DeviceLink::OpenDevice() {
+    CloseDevice();
+    if (m_szDevicePath[0] == '\0') {
+        return;
+    }
+    m_nLastOpenError = 0;
+    int osError = 0;
+    m_hDevice = m_backend.Open(m_szDevicePath, osError);
+    if (!m_hDevice) {
+        m_nLastOpenError = osError;
+        ShowDebugMessage(kFailCreateFile, {});
+        return;
+    }
+    if (!m_hDevice->GetAttributes(m_HidAttributes, osError)) {
+        // The attributes are not used further: the open goes on.
+        m_nLastOpenError = osError;
+        ShowDebugMessage(kFailGetAttributes, {});
+    }
+    if (!HidGetPreparsedData(*m_hDevice, m_pPreparsedData)) {
+        AbandonOpen(kFailGetPreparsedData, 0);
+        return;
+    }
+    if (!HidGetCaps(m_pPreparsedData.get(), m_HidCaps)) {
+        AbandonOpen(kFailGetCaps, 0);
+        return;
+    }
+    m_nInBufLen = m_HidCaps.InputReportByteLength;
+    m_pInBuf.reset(new (std::nothrow) uint8_t[m_nInBufLen]());
+    if (!m_pInBuf) {
+        AbandonOpen(kFailAllocation, ENOMEM);
+        return;
+    }
+    OnDeviceOpened();
+    m_hStopEvent = std::make_unique<Event>(Event::ResetMode::Auto);
+    m_hStoppedEvent = std::make_unique<Event>(Event::ResetMode::Auto);
+    if (!m_hStopEvent->IsValid() || !m_hStoppedEvent->IsValid()) {
+        // A stop event nobody can wait on could never end the reader thread.
+        AbandonOpen(kFailCreateEvents, EMFILE);
+        return;
+    }
+    try {
+        m_hReaderThread = std::thread(&DeviceLink::ReaderThreadProc, this);
+    } catch (const std::system_error& error) {
+        AbandonOpen(kFailStartThread, error.code().value());
+    }
+}
+
+void DeviceLink::AbandonOpen(const char* message, int osError) {
+    m_hStopEvent.reset();
+    m_hStoppedEvent.reset();
+    m_pInBuf.reset();
+    m_nInBufLen = 0;
+    m_HidCaps = HidCaps{};
+    m_hDevice.reset();
+    m_nLastOpenError = osError;
+    ShowDebugMessage(message, {});
+}
+
+void DeviceLink::CloseDevice() {
+    if (!m_pInBuf) {
+        return;
+    }
+    m_hStopEvent->Set();
+    m_hStoppedEvent->Wait(kCloseWaitMs);
+    // Whatever the wait said, nothing the thread touches is released before it
+    // has ended; the stop wakes a waiting read at once, so this is quick.
+    m_hReaderThread.join();
+    m_hDevice.reset();
+    m_hStoppedEvent.reset();
+    m_hStopEvent.reset();
+    m_pInBuf.reset();
+    m_nInBufLen = 0;
+}
+
+bool DeviceLink::ProbeDevicePresent() {
+    int osError = 0;
+    // The file opened here closes again at the end of the statement.
+    return m_backend.Open(m_szDevicePath, osError) != nullptr;
+}
+
+void DeviceLink::ReaderThreadProc() {
+    RaiseThreadPriority();
+    const uint32_t length = m_nInBufLen;
+    const std::unique_ptr<uint8_t[]> own(new (std::nothrow) uint8_t[length]());
+    if (!own) {
+        m_hStoppedEvent->Set();
+        return;
+    }
+    const std::span<uint8_t> buffer(own.get(), length);
+    OnReaderStart();
+    m_bReaderPaused = false;
+    for (;;) {
+        if (m_bPauseReader) {
+            m_bReaderPaused = true;
+            bool stopped = false;
+            while (m_bPauseReader && !stopped) {
+                stopped = m_hStopEvent->Wait(kPausePollMs);
+            }
+            m_bReaderPaused = false;
+            if (stopped) {
+                break;
+            }
+            // Look at the request again before reading: a transfer that came
+            // in meanwhile may already have taken the acknowledgement.
+            continue;
+        }
+        const HidIoResult result = m_hDevice->Read(buffer, kWaitForever, m_hStopEvent.get());
+        if (result.status == HidIoResult::Status::Stopped) {
+            break;
+        }
+        if (result.Done()) {
+            std::copy(buffer.begin(), buffer.end(), m_pInBuf.get());
+            OnInputReport(std::span<const uint8_t>(m_pInBuf.get(), length),
+                          std::min(result.bytes, length));
+            continue;
+        }
+        if (m_hStopEvent->Wait(kReadRetryMs)) {
+            break;
+        }
+    }
+    m_hStoppedEvent->Set();
+}
+
+bool DeviceLink::PauseReader() {
+    m_bPauseReader = true;
+    const uint32_t asked = MillisecondClock();
+    while (!m_bReaderPaused) {
+        if (MillisecondsSince(asked) > kPauseAcknowledgeTimeoutMs) {
+            return false;
+        }
+        SleepMs(kPausePollMs);
+    }
+    return true;
+}
+
+bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t> bytes) {
+    if (count > bytes.size()) {
+        return false;
+    }
+    const std::span<uint8_t> wanted = bytes.first(count);
+    std::fill(wanted.begin(), wanted.end(), 0);
+    if (!PauseReader()) {
+        m_bPauseReader = false;
+        return false;
+    }
+    const uint32_t commandLength = m_HidCaps.OutputReportByteLength;
+    std::vector<uint8_t> command(commandLength, 0);
+    std::vector<uint8_t> reply(m_HidCaps.InputReportByteLength, 0);
+    uint32_t received = 0;
+    // A report too short for the command's four bytes cannot ask anything.
+    for (uint32_t attempt = 0;
+         attempt < kReadAttempts && received < count && commandLength >= kDataOffset; ++attempt) {
+        command[0] = kCommandReportId;
+        command[kCommandCodeOffset] = kReadCommand;
+        command[kAddressOffset] = static_cast<uint8_t>(address + received);
+        command[kCountOffset] = kReadCommandFlag;
+        // Whether or not the command went out, the attempt waits for a reply.
+        const uint32_t commandOpened = MillisecondClock();
+        do {
+            const HidIoResult sent = m_hDevice->Write(command, kReadTransferWaitMs);
+            if (sent.Done() && sent.bytes == commandLength) {
+                break;
+            }
+        } while (MillisecondsSince(commandOpened) < kCommandWindowMs);
+
+        // A reply of the command's length counts at once; once the window has
+        // closed, whatever the last try left counts too.
+        uint32_t taken = 0;
+        const uint32_t replyOpened = MillisecondClock();
+        for (;;) {
+            std::fill_n(reply.begin(), std::min<size_t>(2, reply.size()), 0);
+            const HidIoResult read = m_hDevice->Read(reply, kReadTransferWaitMs, nullptr);
+            taken = read.Done() ? std::min<uint32_t>(read.bytes, reply.size()) : 0;
+            if (taken == commandLength && reply[0] == kReplyReportId) {
+                break;
+            }
+            if (MillisecondsSince(replyOpened) >= kReplyWindowMs) {
+                break;
+            }
+        }
+        if (taken > kDataOffset && reply[0] == kReplyReportId) {
+            for (uint32_t i = kDataOffset; i < taken && received < count; ++i) {
+                wanted[received++] = reply[i];
+            }
+        }
+    }
+    const bool complete = received >= count;
+    if (complete) {
+        OnEepromRead(wanted);
+    } else {
+        std::fill(wanted.begin(), wanted.end(), 0);
+    }
+    m_bPauseReader = false;
+    return complete;
+}
+
+bool DeviceLink::WriteEeprom(uint32_t address, uint32_t count, std::span<const uint8_t> bytes) {
+    const uint32_t commandLength = m_HidCaps.OutputReportByteLength;
+    // Outside these lengths the data count would not fit its byte: the write
+    // would send nothing useful or never end.
+    if (!IsConnected() || count > bytes.size() || commandLength < kMinReportLength ||
+        commandLength > kMaxReportLength) {
+        return false;
+    }
+    const uint32_t chunk = commandLength - kDataOffset;
+    m_bPauseReader = true;
+    std::vector<uint8_t> command(commandLength);
+    bool allSent = true;
+    for (uint32_t offset = 0; offset < count; offset += chunk) {
+        SleepMs(kWriteCommandGapMs);
+        const uint32_t n = std::min(chunk, count - offset);
+        std::fill(command.begin(), command.end(), 0);
+        command[0] = kCommandReportId;
+        command[kCommandCodeOffset] = kWriteCommand;
+        command[kAddressOffset] = static_cast<uint8_t>(address + offset);
+        command[kCountOffset] = static_cast<uint8_t>(n);
+        std::copy_n(bytes.begin() + offset, n, command.begin() + kDataOffset);
+        // A chunk that fails is not sent again: the rest still goes out.
+        const HidIoResult sent = m_hDevice->Write(command, kWriteTransferWaitMs);
+        allSent = allSent && sent.Done() && sent.bytes == commandLength;
+    }
+    m_bPauseReader = false;
+    return allSent;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "platform/gamectrl/GameControllers.h"
+#include "platform/hid/HidDevice.h"
+#include "platform/sync/Event.h"
+
+// The link to one calibrated device: finding it among the attached game
+// controllers, the HID connection with its reader thread, and the EEPROM
+// transfers. Each program's dialog derives from it and fills in the hooks.
+//
+// Threads: every operation runs on the user-interface thread; the reader
+// thread exists while a connection is open and runs OnReaderStart and
+// OnInputReport. A derived class must call CloseDevice() in its own
+// destructor, before its members go: the reader thread may be inside one of
+// its hooks until the close has ended it. The destructor here closes too, but
+// only as a last resort, when the derived part is already gone.
+class DeviceLink {
+public:
+    // vendorProductWord: (product ID << 16) | vendor ID of the device looked for.
+    DeviceLink(HidBackend& backend, uint32_t vendorProductWord);
+    virtual ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // Closes any connection, looks for the first attached game controller with
+    // our vendor/product word whose path can be read, and opens it. Afterwards
+    // m_szDevicePath names it (empty when none), m_bDeviceReady says whether
+    // one was found (also when its open failed), and a connection is open when
+    // the open succeeded. A search that finds nothing reports nothing.
+    void DiscoverDevice();
+
+    // Opens a connection on m_szDevicePath and starts the reader thread. Each
+    // failure shows its "Debug" message; after any failure but that of the
+    // attributes no connection is open.
+    void OpenDevice();
+
+    // Stops the reader thread, waits until it has ended, and releases the
+    // connection. Does nothing when none is open.
+    void CloseDevice();
+
+    // True when m_szDevicePath can be opened now; leaves nothing open.
+    bool ProbeDevicePresent();
+
+    // Reads count EEPROM bytes from address on (taken modulo 256) into
+    // bytes[0..count-1], holding the reader thread off meanwhile. On success
+    // OnEepromRead runs with the bytes before the reader goes on; on failure
+    // the bytes are zero.
+    bool ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t> bytes);
+
+    // Writes bytes[0..count-1] to the EEPROM from address on, in commands of
+    // OutputReportByteLength - 4 data bytes, one every kWriteCommandGapMs.
+    // True when every command went out whole; false, and nothing sent, when no
+    // connection is open or the report length cannot carry a write command.
+    bool WriteEeprom(uint32_t address, uint32_t count, std::span<const uint8_t> bytes);
+
+    bool IsConnected() const { return m_pInBuf != nullptr; }
+    bool IsDeviceReady() const { return m_bDeviceReady; }
+    const char* DevicePath() const { return m_szDevicePath; }
+    const HidCaps& Caps() const { return m_HidCaps; }
+    // errno of the last step that failed in the last open (kept for the
+    // message that tells the user why); 0 when none did.
+    int LastOpenError() const { return m_nLastOpenError; }
+
+protected:
+    // Called once per attached game controller, in listing order; returns true
+    // to go on with the next one, false when the device has been found.
+    static bool DeviceEnumCallback(const GameControllerInstance& instance, DeviceLink* dialog);
+
+    // The reader thread: reads every input report into m_pInBuf and passes it
+    // to OnInputReport; holds off between two reads while m_bPauseReader is set.
+    void ReaderThreadProc();
+
+    // Reader thread, after each report: buffer is m_pInBuf with its
+    // m_nInBufLen bytes (the report, zero after a shorter one); bytesRead is
+    // the report's own length, at most m_nInBufLen.
+    virtual void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead);
+    // Reader thread, after its buffer is ready and before its first read.
+    virtual void OnReaderStart();
+    // User-interface thread, once the open has its buffer and before the
+    // reader thread starts.
+    virtual void OnDeviceOpened();
+    // User-interface thread, after a successful EEPROM read, while the reader
+    // thread is still held off.
+    virtual void OnEepromRead(std::span<const uint8_t> bytes);
+    // The modal "Debug" message box with an OK button; returns once dismissed.
+    // detail is empty for now.
+    virtual void ShowDebugMessage(const std::string& text, const std::string& detail) = 0;
+
+    char m_szDevicePath[kControllerPathUnits] = {};
+    std::unique_ptr<GameControllerEnumerator> m_pDirectInput;  // made by the last discovery
+    HidAttributes m_HidAttributes;
+    std::unique_ptr<HidPreparsedData> m_pPreparsedData;
+    HidCaps m_HidCaps;
+    std::unique_ptr<HidDevice> m_hDevice;
+    // The last input report; a connection is open exactly while it is set.
+    std::unique_ptr<uint8_t[]> m_pInBuf;
+    uint32_t m_nInBufLen = 0;
+    std::unique_ptr<Event> m_hStopEvent;     // auto-reset: ends the reader thread
+    std::unique_ptr<Event> m_hStoppedEvent;  // auto-reset: set by the reader thread at its end
+    std::thread m_hReaderThread;
+    std::atomic<bool> m_bDeviceReady{false};
+    std::atomic<bool> m_bPauseReader{false};   // an EEPROM transfer asks the reader to hold off
+    std::atomic<bool> m_bReaderPaused{false};  // the reader holds off and has no read outstanding
+    int m_nLastOpenError = 0;
+
+private:
+    // Ends an open that cannot go on: shows its message and leaves no connection.
+    void AbandonOpen(const char* message, int osError);
+    // Raises the pause request and waits for the reader to hold off.
+    bool PauseReader();
+
+    HidBackend& m_backend;
+    const uint32_t m_dwVendorProductWord;
+};

@@ -1,0 +1,196 @@
+#include "simdevice/FirmwareModel.h"
+
+#include <algorithm>
+
+#include "platform/sync/Event.h"
+
+namespace {
+
+constexpr uint16_t kFirmwareVersion = 0x0110;
+constexpr uint8_t kErasedByte = 0xFF;
+constexpr uint16_t kCentre = 0x8000;
+
+// Stores a byte where the report has room for it: a report shorter than its
+// layout simply lacks the bytes beyond its end.
+void PutByte(std::span<uint8_t> report, size_t offset, uint8_t value) {
+    if (offset < report.size()) {
+        report[offset] = value;
+    }
+}
+
+void PutReading(std::span<uint8_t> report, size_t offset, uint16_t reading, bool bigEndian) {
+    const auto high = static_cast<uint8_t>(reading >> 8);
+    const auto low = static_cast<uint8_t>(reading & 0xFF);
+    PutByte(report, offset, bigEndian ? high : low);
+    PutByte(report, offset + 1, bigEndian ? low : high);
+}
+
+}  // namespace
+
+FirmwareModel::FirmwareModel(std::string name, uint16_t productId, std::span<const AxisPlace> axes,
+                             FirmwareOptions options)
+    : m_name(std::move(name)),
+      m_productId(productId),
+      m_reportLength(std::clamp<uint16_t>(options.reportLength, 2, kMaxModelReportLength)),
+      m_axisPlaces(axes.begin(), axes.begin() + std::min(axes.size(), kMaxAxes)),
+      m_reportRateHz(options.reportRateHz) {
+    for (auto& axis : m_axes) {
+        axis = kCentre;
+    }
+    m_eeprom.fill(kErasedByte);
+}
+
+std::vector<uint8_t> FirmwareModel::ReportDescriptor() const {
+    const uint16_t dataBytes = m_reportLength - 1;
+    const auto countLow = static_cast<uint8_t>(dataBytes & 0xFF);
+    const auto countHigh = static_cast<uint8_t>(dataBytes >> 8);
+    // The three reports share one layout: a run of vendor-defined bytes.
+    // clang-format off
+    return {
+        0x05, 0x01,                           // Usage Page (Generic Desktop)
+        0x09, 0x04,                           // Usage (Joystick)
+        0xA1, 0x01,                           // Collection (Application)
+        0x06, 0x00, 0xFF,                     //   Usage Page (vendor-defined)
+        0x15, 0x00, 0x26, 0xFF, 0x00,         //   Logical Minimum 0, Maximum 255
+        0x75, 0x08,                           //   Report Size 8
+        0x96, countLow, countHigh,            //   Report Count
+        0x85, kOrdinaryReportId, 0x09, 0x01,  //   the ordinary input report
+        0x81, 0x02,                           //     Input (Data, Variable, Absolute)
+        0x85, kReplyReportId, 0x09, 0x02,     //   the EEPROM reply
+        0x81, 0x02,                           //     Input
+        0x85, kCommandReportId, 0x09, 0x03,   //   the EEPROM command
+        0x91, 0x02,                           //     Output (Data, Variable, Absolute)
+        0xC0,                                 // End Collection
+    };
+    // clang-format on
+}
+
+HidAttributes FirmwareModel::Attributes() const {
+    return HidAttributes{kVyrnVendorId, m_productId, kFirmwareVersion};
+}
+
+std::vector<uint8_t> FirmwareModel::MakeInputReport() {
+    std::vector<uint8_t> report(m_reportLength, 0);
+    report[0] = kOrdinaryReportId;
+    const uint64_t sequence = m_reportsSent++;
+    for (size_t i = 0; i < 4; ++i) {
+        PutByte(report, kSequenceOffset + i, static_cast<uint8_t>(sequence >> (8 * i)));
+    }
+    for (size_t axis = 0; axis < m_axisPlaces.size(); ++axis) {
+        PutReading(report, m_axisPlaces[axis].offset, m_axes[axis], m_axisPlaces[axis].bigEndian);
+    }
+    return report;
+}
+
+std::vector<SimReply> FirmwareModel::HandleOutputReport(std::span<const uint8_t> report) {
+    std::lock_guard lock(m_mutex);
+    m_commands.push_back({std::vector<uint8_t>(report.begin(), report.end()), MillisecondClock()});
+    if (report.size() < kDataOffset || report[0] != kCommandReportId) {
+        return {};
+    }
+    switch (report[kCommandCodeOffset]) {
+        case kReadCommand:
+            return AnswerReadLocked(report[kAddressOffset]);
+        case kWriteCommand:
+            StoreLocked(report);
+            return {};
+        default:
+            return {};
+    }
+}
+
+std::vector<SimReply> FirmwareModel::AnswerReadLocked(uint8_t address) {
+    if (m_repliesToDrop > 0) {
+        if (m_repliesToDrop != kAllReplies) {
+            --m_repliesToDrop;
+        }
+        return {};
+    }
+    std::vector<SimReply> replies;
+    for (uint32_t i = 0; i < m_ordinaryReportsBeforeReply; ++i) {
+        replies.push_back({MakeInputReport(), 0});
+    }
+    const uint16_t length = m_replyLength != 0 ? m_replyLength : m_reportLength;
+    const size_t count = length > kDataOffset ? length - kDataOffset : 0;
+    std::vector<uint8_t> reply(length, 0);
+    PutByte(reply, 0, kReplyReportId);
+    PutByte(reply, kCommandCodeOffset, kReadCommand);
+    PutByte(reply, kAddressOffset, address);
+    PutByte(reply, kCountOffset, static_cast<uint8_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        reply[kDataOffset + i] = m_eeprom[(address + i) % kEepromSize];
+    }
+    replies.push_back({std::move(reply), m_replyDelayMs});
+    return replies;
+}
+
+void FirmwareModel::StoreLocked(std::span<const uint8_t> command) {
+    const uint8_t address = command[kAddressOffset];
+    // A command shorter than its count says carries only the bytes it holds.
+    const size_t count = std::min<size_t>(command[kCountOffset], command.size() - kDataOffset);
+    m_lastWriteChanged.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const auto at = static_cast<uint8_t>(address + i);
+        const uint8_t value = command[kDataOffset + i];
+        if (m_eeprom[at] != value) {
+            m_lastWriteChanged.push_back(at);
+        }
+        m_eeprom[at] = value;
+        ++m_writeCounts[at];
+    }
+    std::sort(m_lastWriteChanged.begin(), m_lastWriteChanged.end());
+}
+
+std::array<uint8_t, kEepromSize> FirmwareModel::Eeprom() const {
+    std::lock_guard lock(m_mutex);
+    return m_eeprom;
+}
+
+void FirmwareModel::PresetEeprom(uint8_t address, std::span<const uint8_t> bytes) {
+    std::lock_guard lock(m_mutex);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        m_eeprom[(address + i) % kEepromSize] = bytes[i];
+    }
+}
+
+std::vector<uint8_t> FirmwareModel::LastWriteChanged() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastWriteChanged;
+}
+
+void FirmwareModel::SetRepliesToDrop(uint32_t count) {
+    std::lock_guard lock(m_mutex);
+    m_repliesToDrop = count;
+}
+
+void FirmwareModel::SetReplyDelayMs(uint32_t delayMs) {
+    std::lock_guard lock(m_mutex);
+    m_replyDelayMs = delayMs;
+}
+
+void FirmwareModel::SetReplyLength(uint16_t length) {
+    std::lock_guard lock(m_mutex);
+    m_replyLength = length;
+}
+
+void FirmwareModel::SetOrdinaryReportsBeforeReply(uint32_t count) {
+    std::lock_guard lock(m_mutex);
+    m_ordinaryReportsBeforeReply = count;
+}
+
+std::vector<SimCommandRecord> FirmwareModel::Commands() const {
+    std::lock_guard lock(m_mutex);
+    return m_commands;
+}
+
+std::array<uint32_t, kEepromSize> FirmwareModel::EepromWriteCounts() const {
+    std::lock_guard lock(m_mutex);
+    return m_writeCounts;
+}
+
+void FirmwareModel::ClearCounters() {
+    std::lock_guard lock(m_mutex);
+    m_commands.clear();
+    m_writeCounts.fill(0);
+    m_reportsSent = 0;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "devicelink/DeviceProtocol.h"
+#include "platform/hid/sim/SimDeviceModel.h"
+
+// Report ID of the devices' ordinary input reports.
+inline constexpr uint8_t kOrdinaryReportId = 3;
+static_assert(kOrdinaryReportId != kReplyReportId);
+
+// Bytes 1 to 4 of an ordinary report count the ordinary reports sent before
+// it (little-endian, as far as the report holds them), so that a reader can
+// tell when one was lost.
+inline constexpr size_t kSequenceOffset = 1;
+
+// One output report as the firmware received it.
+struct SimCommandRecord {
+    std::vector<uint8_t> bytes;
+    uint32_t timeMs = 0;  // MillisecondClock() on arrival
+};
+
+struct FirmwareOptions {
+    // Input and output report length, report ID included. 5 to 259 meet the
+    // device contract; 2 to 1024 are taken, to try the programs outside it.
+    uint16_t reportLength = 64;
+    uint32_t reportRateHz = 1000;  // ordinary reports per second; 0: only when asked
+};
+
+// The firmware both devices share: a report descriptor with a Joystick
+// application collection declaring the ordinary input report, the EEPROM
+// reply (input) and the EEPROM command (output), all of one length; a 256-byte
+// EEPROM served by the read and write commands; knobs for the faults a real
+// device can show; and counters for tests. Every call is safe from any thread.
+class FirmwareModel : public SimDeviceModel {
+public:
+    static constexpr uint32_t kAllReplies = UINT32_MAX;
+    static constexpr uint16_t kMaxModelReportLength = 1024;
+
+    std::string Name() const override { return m_name; }
+    std::vector<uint8_t> ReportDescriptor() const override;
+    HidAttributes Attributes() const override;
+    uint32_t ReportRateHz() const override { return m_reportRateHz; }
+    std::vector<uint8_t> MakeInputReport() override;
+    std::vector<SimReply> HandleOutputReport(std::span<const uint8_t> report) override;
+
+    uint16_t ReportLength() const { return m_reportLength; }
+    void SetReportRate(uint32_t reportsPerSecond) { m_reportRateHz = reportsPerSecond; }
+
+    std::array<uint8_t, kEepromSize> Eeprom() const;
+    // Sets EEPROM bytes from address on (wrapping at the end) without
+    // counting them as writes.
+    void PresetEeprom(uint8_t address, std::span<const uint8_t> bytes);
+    // Addresses whose byte the last write command changed, ascending.
+    std::vector<uint8_t> LastWriteChanged() const;
+
+    // The next count read commands get no reply (kAllReplies: none does).
+    void SetRepliesToDrop(uint32_t count);
+    void SetReplyDelayMs(uint32_t delayMs);
+    // Length of the reply report, report ID included; 0: the report length.
+    // A reply carries as many EEPROM bytes as it holds, its length - 4: this
+    // sets the data bytes per reply too.
+    void SetReplyLength(uint16_t length);
+    // Ordinary reports the device sends between a read command and its reply.
+    void SetOrdinaryReportsBeforeReply(uint32_t count);
+
+    // Ordinary reports made, also those sent before a reply.
+    uint64_t ReportsSent() const { return m_reportsSent; }
+    std::vector<SimCommandRecord> Commands() const;
+    std::array<uint32_t, kEepromSize> EepromWriteCounts() const;
+    // Clears the commands, the write counts and the reports sent (the
+    // sequence in the ordinary reports starts again at 0).
+    void ClearCounters();
+
+protected:
+    // Where an axis reading lies in the ordinary report.
+    struct AxisPlace {
+        size_t offset;  // of its first byte
+        bool bigEndian;
+    };
+    static constexpr size_t kMaxAxes = 8;
+
+    // Every axis starts centred at 0x8000.
+    FirmwareModel(std::string name, uint16_t productId, std::span<const AxisPlace> axes,
+                  FirmwareOptions options);
+
+    void SetAxisReading(size_t axis, uint16_t reading) { m_axes[axis] = reading; }
+    uint16_t AxisReading(size_t axis) const { return m_axes[axis]; }
+
+private:
+    std::vector<SimReply> AnswerReadLocked(uint8_t address);
+    void StoreLocked(std::span<const uint8_t> command);
+
+    const std::string m_name;
+    const uint16_t m_productId;
+    const uint16_t m_reportLength;
+    const std::vector<AxisPlace> m_axisPlaces;
+    std::array<std::atomic<uint16_t>, kMaxAxes> m_axes;
+    std::atomic<uint32_t> m_reportRateHz;
+    std::atomic<uint64_t> m_reportsSent{0};
+
+    mutable std::mutex m_mutex;  // guards everything below
+    std::array<uint8_t, kEepromSize> m_eeprom{};
+    std::vector<uint8_t> m_lastWriteChanged;
+    uint32_t m_repliesToDrop = 0;
+    uint32_t m_replyDelayMs = 0;
+    uint16_t m_replyLength = 0;
+    uint32_t m_ordinaryReportsBeforeReply = 0;
+    std::vector<SimCommandRecord> m_commands;
+    std::array<uint32_t, kEepromSize> m_writeCounts{};
+};

@@ -1,0 +1,129 @@
+#include "LinkFixture.h"
+#include "devicelink/Timing.h"
+
+namespace {
+
+// Catches reports lost or passed twice by the reader (a report dropped
+// because it was already waiting, as happens whenever reports queue up): at
+// 1 kHz every report sent reaches OnInputReport once, in order.
+TEST_F(LinkFixture, EveryReportOfA1kHzDeviceReachesTheHookOnce) {
+    Connect();
+    throttle->SetAxis(ThrottleModel::Axis::LeftLever, 0x1234);
+    throttle->SetReportRate(1000);
+    ASSERT_TRUE(
+        WaitUntil([&] { return throttle->ReportsSent() >= 2000; }, std::chrono::seconds(30)));
+    throttle->SetReportRate(0);
+    ASSERT_TRUE(WaitUntil([&] {
+        const uint64_t sent = throttle->ReportsSent();
+        return link.reportCount == sent && Counters().reportsQueued == sent;
+    }));
+    EXPECT_EQ(Counters().reportsDropped, 0u);
+    EXPECT_EQ(link.sequenceGaps, 0u);
+    const std::vector<TestLink::Report> reports = link.Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].bytesRead, 64u);
+    EXPECT_EQ(reports[0].buffer[24], 0x12);
+    EXPECT_EQ(reports[0].buffer[25], 0x34);
+}
+
+// Catches a close that waits out its time limit because the stop does not
+// wake the waiting read, or that leaves the reader's file open.
+TEST_F(LinkFixture, StopWhileAReadWaitsEndsTheReaderAtOnce) {
+    Connect();
+    const auto start = std::chrono::steady_clock::now();
+    link.CloseDevice();
+    EXPECT_LT(ElapsedSince(start), std::chrono::milliseconds(kCloseWaitMs / 2));
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(Counters().openFiles, 0u);
+    EXPECT_EQ(Counters().readsWaiting, 0u);
+    EXPECT_EQ(link.reportCount, 0u);
+}
+
+// Catches a pause acknowledged while a read is still outstanding (the EEPROM
+// read would then race the reader for the reply), a reader that reads while
+// held off, and one that does not go on when the request is withdrawn.
+TEST_F(LinkFixture, PauseIsAcknowledgedOnlyAfterThePendingReportAndWithdrawnItResumes) {
+    Connect();
+    link.m_bPauseReader = true;
+    EXPECT_FALSE(link.m_bReaderPaused) << "acknowledged while its read waits";
+    backend.SendInputReport(id);
+    ASSERT_TRUE(WaitUntil([&] { return link.m_bReaderPaused.load(); }));
+    EXPECT_EQ(link.reportCount, 1u);
+    EXPECT_FALSE(link.ackSeenInHook);
+
+    backend.SendInputReport(id);
+    EXPECT_EQ(Counters().readsWaiting, 0u);
+    EXPECT_EQ(link.reportCount, 1u);
+
+    link.m_bPauseReader = false;
+    ASSERT_TRUE(WaitUntil([&] { return link.reportCount == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Counters().readsWaiting == 1; }));
+    EXPECT_FALSE(link.m_bReaderPaused);
+}
+
+// Catches a reader that processes stale or empty buffers after an unplug, gives
+// up (a replugged device would never be read), or spins on the failing reads
+// instead of retrying every few milliseconds.
+TEST_F(LinkFixture, AfterAnUnplugNothingIsProcessedAndTheReaderRetriesUntilClosed) {
+    Connect({.reportLength = 64, .reportRateHz = 1000});
+    ASSERT_TRUE(WaitUntil([&] { return link.reportCount >= 20; }));
+    backend.Unplug(id);
+    ASSERT_TRUE(WaitUntil([&] { return Counters().readsFailed >= 1; }));
+    const uint64_t processed = link.reportCount;
+    const uint64_t failedBefore = Counters().readsFailed;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return Counters().readsFailed >= failedBefore + 10; }));
+    const auto elapsed = ElapsedSince(start);
+    const uint64_t retries = Counters().readsFailed - failedBefore;
+    EXPECT_LE(retries, static_cast<uint64_t>(elapsed.count()) / kReadRetryMs + 2);
+    EXPECT_EQ(link.reportCount, processed);
+    EXPECT_TRUE(link.IsConnected());
+    link.CloseDevice();
+    EXPECT_FALSE(link.IsConnected());
+}
+
+// A throttle whose ordinary reports have the lengths a test scripts.
+class OddLengthThrottle : public ThrottleModel {
+public:
+    using ThrottleModel::ThrottleModel;
+    std::vector<size_t> lengths;
+    std::vector<uint8_t> MakeInputReport() override {
+        std::vector<uint8_t> report = ThrottleModel::MakeInputReport();
+        const size_t length = lengths.at(m_next++);
+        report.resize(length, 0xA5);
+        return report;
+    }
+
+private:
+    size_t m_next = 0;
+};
+
+// Catches a reader that reads or copies past either buffer, or passes on a
+// wrong count, for reports shorter or longer than the input report length
+// (run under AddressSanitizer).
+TEST_F(LinkFixture, ReportsOfAnyLengthStayInsideTheBuffers) {
+    auto odd =
+        std::make_shared<OddLengthThrottle>(FirmwareOptions{.reportLength = 64, .reportRateHz = 0});
+    odd->lengths = {1, 3, 26, 64, 65, 300};
+    id = backend.Attach(odd);
+    link.DiscoverDevice();
+    ASSERT_TRUE(link.IsConnected());
+    for (size_t i = 0; i < odd->lengths.size(); ++i) {
+        backend.SendInputReport(id);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return link.reportCount == odd->lengths.size(); }));
+    const std::vector<TestLink::Report> reports = link.Reports();
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const size_t sent = odd->lengths[i];
+        SCOPED_TRACE(sent);
+        ASSERT_EQ(reports[i].buffer.size(), 64u);
+        EXPECT_EQ(reports[i].bytesRead, std::min<size_t>(sent, 64));
+        EXPECT_EQ(reports[i].buffer[0], 3);
+        for (size_t k = std::min<size_t>(sent, 64); k < 64; ++k) {
+            ASSERT_EQ(reports[i].buffer[k], 0)
+                << "byte " << k << " is left over from an earlier report";
+        }
+    }
+}
+
+}  // namespace
