@@ -1,0 +1,39 @@
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+
+namespace ui {
+
+void SetUpApplication(const char* pszApplicationName) {
+    QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    QApplication::setApplicationName(QString::fromUtf8(pszApplicationName));
+}
+
+ProgramOptions ParseProgramOptions(const QStringList& arguments) {
+    const QString program = arguments.isEmpty() ? QString() : arguments.first();
+    const QString usage =
+        QStringLiteral(
+            "Usage: %1 [--simulate]\n"
+            "  --simulate  run against a simulated device, with a panel to move its axes\n"
+            "              and plug or unplug it\n")
+            .arg(program);
+    ProgramOptions options;
+    for (qsizetype i = 1; i < arguments.size() && options.bRun; ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--simulate")) {
+            options.bSimulate = true;
+        } else {
+            options.bRun = false;
+            if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+                options.message = usage;
+            } else {
+                options.nExitStatus = 2;
+                options.message =
+                    QStringLiteral("%1: unknown option \"%2\"\n%3").arg(program, argument, usage);
+            }
+        }
+    }
+    return options;
+}
+
+}  // namespace ui
