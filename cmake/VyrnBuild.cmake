@@ -21,7 +21,7 @@ find_package(Threads REQUIRED)
 # vyrn_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [QT])
 # One test executable per folder of tests/. Tests are listed when CTest runs, so
 # a sanitizer build never runs them at build time. QT marks tests that need a
-# display; they run on Qt's offscreen platform.
+# display: they link Qt's test helpers and run on Qt's offscreen platform.
 function(vyrn_add_test name)
     cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -32,6 +32,7 @@ function(vyrn_add_test name)
         list(APPEND _props LABELS "${T_LABELS}")
     endif()
     if(T_QT)
+        target_link_libraries(${name} PRIVATE Qt6::Test)
         list(APPEND _props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
