@@ -1,0 +1,93 @@
+#include "simdevice/panel/DevicePanel.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScreen>
+
+DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
+                         int nFirstAddress, int nCount)
+    : m_backend(backend),
+      m_id(id),
+      m_pAxisArea(new QVBoxLayout),
+      m_pPlugged(new QCheckBox(QStringLiteral("Plugged in"))),
+      m_pEepromCaption(
+          new QLabel(QStringLiteral("EEPROM %1 to %2 (the last write's changes highlighted)")
+                         .arg(nFirstAddress)
+                         .arg(nFirstAddress + nCount - 1))),
+      m_pEeprom(new EepromView(nFirstAddress, nCount)) {
+    setWindowTitle(title);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(m_pAxisArea);
+    KeepKeyboardAway(m_pPlugged);
+    m_pPlugged->setChecked(m_backend.IsPlugged(m_id));
+    connect(m_pPlugged, &QCheckBox::toggled, this, [this](bool bPlugged) {
+        if (bPlugged && !m_backend.IsPlugged(m_id)) {
+            m_backend.Replug(m_id);
+        } else if (!bPlugged && m_backend.IsPlugged(m_id)) {
+            m_backend.Unplug(m_id);
+        }
+    });
+    layout->addWidget(m_pPlugged);
+    layout->addWidget(m_pEepromCaption);
+    layout->addWidget(m_pEeprom);
+    layout->addStretch();
+
+    connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
+    m_refresh.start(100);
+    Refresh();
+}
+
+void DevicePanel::PlaceBeside(QWidget& window) {
+    // The two windows side by side in the middle of the screen; a window
+    // manager may still place them as it likes.
+    window.adjustSize();
+    adjustSize();
+    const QRect available = window.screen()->availableGeometry();
+    const int gap = 12;
+    const int left =
+        available.left() + std::max(0, (available.width() - window.width() - gap - width()) / 2);
+    const int top = available.top() +
+                    std::max(0, (available.height() - std::max(window.height(), height())) / 2);
+    window.move(left, top);
+    move(left + window.frameGeometry().width() + gap, top);
+    show();
+}
+
+QPushButton* DevicePanel::AddButton(QLayout* layout, const QString& text,
+                                    const std::function<void()>& action) {
+    auto* button = new QPushButton(text);
+    KeepKeyboardAway(button);
+    connect(button, &QPushButton::clicked, this, action);
+    layout->addWidget(button);
+    return button;
+}
+
+std::shared_ptr<FirmwareModel> DevicePanel::Model() const {
+    return std::dynamic_pointer_cast<FirmwareModel>(m_backend.Model(m_id));
+}
+
+void DevicePanel::KeepKeyboardAway(QWidget* widget) {
+    widget->setFocusPolicy(Qt::NoFocus);
+}
+
+QString DevicePanel::HexReading(uint16_t reading) {
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(reading, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+void DevicePanel::Refresh() {
+    const bool bPlugged = m_backend.IsPlugged(m_id);
+    if (m_pPlugged->isChecked() != bPlugged) {
+        const QSignalBlocker quiet(m_pPlugged);
+        m_pPlugged->setChecked(bPlugged);
+    }
+    if (const auto model = Model()) {
+        const auto eeprom = model->Eeprom();
+        const auto changed = model->LastWriteChanged();
+        m_pEeprom->SetContents(eeprom, changed);
+    }
+    OnRefresh();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The window beside a program started with --simulate: the controls of the
+// simulated device's axes (added by the device's own panel), a switch to plug
+// it in and out, and its EEPROM bytes with the last write's changes
+// highlighted. The panel never takes the keyboard, so SPACE stays with the
+// calibration dialog while the user drags the axes here.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "platform/hid/sim/SimHidBackend.h"
+#include "simdevice/FirmwareModel.h"
+#include "simdevice/panel/EepromView.h"
+
+class QAbstractSlider;
+class QPushButton;
+
+class DevicePanel : public QWidget {
+public:
+    // Shows the EEPROM from nFirstAddress on, nCount bytes.
+    DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
+                int nFirstAddress, int nCount);
+
+    // Shows the panel to the right of the window, the two centred on the screen.
+    void PlaceBeside(QWidget& window);
+
+protected:
+    // Where a device's panel adds its axis controls, above the plug switch.
+    QVBoxLayout* AxisArea() const { return m_pAxisArea; }
+    // A button that does not take the keyboard from the dialog.
+    QPushButton* AddButton(QLayout* layout, const QString& text,
+                           const std::function<void()>& action);
+    SimHidBackend& Backend() const { return m_backend; }
+    SimHidBackend::DeviceId DeviceId() const { return m_id; }
+    std::shared_ptr<FirmwareModel> Model() const;
+    // Called on every refresh, for readouts of the axes.
+    virtual void OnRefresh() {}
+
+    // Keeps a slider or button of the panel from taking the keyboard.
+    static void KeepKeyboardAway(QWidget* widget);
+    // A reading as the tools print it: 0x and four upper-case hex digits.
+    static QString HexReading(uint16_t reading);
+
+private:
+    void Refresh();
+
+    SimHidBackend& m_backend;
+    const SimHidBackend::DeviceId m_id;
+    QVBoxLayout* m_pAxisArea;
+    QCheckBox* m_pPlugged;
+    QLabel* m_pEepromCaption;
+    EepromView* m_pEeprom;
+    QTimer m_refresh;
+};
