@@ -1,0 +1,15 @@
+#include "VyrnCalibration/VyrnCalibrationApp.h"
+
+#include "VyrnCalibration/VyrnCalibrationDlg.h"
+#include "simdevice/ThrottleModel.h"
+#include "simdevice/panel/ProgramStart.h"
+#include "simdevice/panel/ThrottlePanel.h"
+
+int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
+    return RunCalibrationDialog<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel>(
+        argc, argv, "VyrnCalibration");
+}
+
+int main(int argc, char** argv) {
+    return CVyrnCalibrationApp().InitInstance(argc, argv);
+}

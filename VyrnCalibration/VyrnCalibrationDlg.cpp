@@ -1,0 +1,321 @@
+#include "VyrnCalibration/VyrnCalibrationDlg.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "VyrnCalibration/resource.h"
+#include "devicelink/DeviceProtocol.h"
+#include "devicelink/Timing.h"
+#include "platform/ui/SvgPicture.h"
+#include "platform/ui/Utf8.h"
+
+// Compiled into this library from VyrnCalibration.qrc; a static library has
+// to register its resources itself.
+static void InitThrottleResources() {
+    Q_INIT_RESOURCE(VyrnCalibration);
+}
+
+namespace {
+
+using ui::ControlKind;
+
+constexpr ui::ControlTemplate kControls[] = {
+    {IDC_STEP1_TEXT, ControlKind::StaticText,
+     "1.    Plug Throttle to PC, Attach “Dual Throttle” levers together.\n        Then press "
+     "“SPACE”",
+     17, 14, 211, 16},
+    {IDC_STEP2_TEXT, ControlKind::StaticText,
+     "2.    Move “Slew Control Axis” SLOWLY to reach all directions\n        Then press “SPACE”",
+     17, 37, 209, 18},
+    {IDC_STEP3_TEXT, ControlKind::StaticText,
+     "3.    Release “Slew Control Axis” to reach center\n        Then press “SPACE”", 17, 57, 170,
+     17},
+    {IDC_STEP4_TEXT, ControlKind::StaticText,
+     "4.    Set “Dual Throttle” to “MAX” and “Trim” to “INCR”.\n        Then press “SPACE”", 17, 78,
+     212, 16},
+    {IDC_STEP5_TEXT, ControlKind::StaticText,
+     "5.    Set “Dual Throttle” to “OFF” and “Trim” to “DECR”.\n        Then press “SPACE”", 17, 99,
+     212, 16},
+    // 7 units wider than the others: in this font the first line would wrap
+    // and push "Then press" out of the label.
+    {IDC_STEP6_TEXT, ControlKind::StaticText,
+     "6.    Set “Dual Throttle” to “IDLE” and “Trim” to “CENTER DETENT”.\n        Then press "
+     "“SPACE”",
+     17, 121, 220, 16},
+    {IDC_STEP7_TEXT, ControlKind::StaticText, "7.    Unplug USB of Throttle.", 17, 145, 212, 16},
+    {IDC_STEP1_PICTURE, ControlKind::Picture, ":/VyrnCalibration/bitmap129.svg", 7, 175, 227, 105},
+    {IDC_STEP2_PICTURE, ControlKind::Picture, ":/VyrnCalibration/bitmap130.svg", 7, 175, 227, 105},
+    {IDC_STEP3_PICTURE, ControlKind::Picture, ":/VyrnCalibration/bitmap131.svg", 7, 175, 227, 105},
+    {IDC_STEP4_PICTURE, ControlKind::Picture, ":/VyrnCalibration/bitmap132.svg", 7, 175, 227, 105},
+    {IDC_STEP5_PICTURE, ControlKind::Picture, ":/VyrnCalibration/bitmap133.svg", 7, 175, 227, 105},
+    {IDC_STEP6_PICTURE, ControlKind::Picture, ":/VyrnCalibration/bitmap134.svg", 7, 175, 227, 105},
+    {IDC_SUMMARY_CAPTION, ControlKind::StaticText, "Dozud Vyrn Throttle calibration values", 7, 191,
+     133, 9},
+    {IDC_SUMMARY_LIST, ControlKind::ListBox, "", 7, 207, 230, 62},
+    {IDC_WRITE_CALIBRATION, ControlKind::PushButton, "Write Calibration", 171, 283, 66, 16},
+    {IDC_READ_EEPROM, ControlKind::PushButton, "READ EEPROM", 7, 283, 66, 16},
+};
+
+constexpr ui::DialogTemplate kDialog = {"VyrnCalibration", 244, 306,
+                                        "Liberation Sans", 8,   kControls};
+
+constexpr ui::SvgIconImage kIconImages[] = {
+    {":/VyrnCalibration/icon128.svg", 48},
+    {":/VyrnCalibration/icon128.svg", 32},
+    {":/VyrnCalibration/icon128_16.svg", 16},
+};
+
+constexpr int kStepLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_STEP4_TEXT,
+                               IDC_STEP5_TEXT, IDC_STEP6_TEXT, IDC_STEP7_TEXT};
+constexpr int kStepPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
+                                 IDC_STEP4_PICTURE, IDC_STEP5_PICTURE, IDC_STEP6_PICTURE};
+
+// Where the throttle's input report holds each axis, big-endian.
+constexpr size_t kSlewXOffset = 16, kSlewYOffset = 18, kTrimOffset = 20, kRightLeverOffset = 22,
+                 kLeftLeverOffset = 24;
+constexpr uint32_t kAxesReportLength = 26;
+
+uint16_t ReadBigEndian16(std::span<const uint8_t> report, size_t offset) {
+    return static_cast<uint16_t>((report[offset] << 8) | report[offset + 1]);
+}
+
+// Keeps the smallest and largest reading seen; an equal reading changes neither.
+void Track(std::atomic<uint16_t>& min, std::atomic<uint16_t>& max, uint16_t reading) {
+    if (reading < min) {
+        min = reading;
+    }
+    if (reading > max) {
+        max = reading;
+    }
+}
+
+}  // namespace
+
+CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& prompts,
+                                         QWidget* parent)
+    : ui::DialogBase((InitThrottleResources(), kDialog), prompts, parent),
+      DeviceLink(backend, kThrottleVendorProductWord),
+      m_hIcon(ui::RenderSvgIcon(kIconImages)) {
+    // The statistics have their start values before any reader thread runs, so
+    // that a calibration after a failed open computes from defined values.
+    ResetCaptureStats();
+}
+
+CVyrnCalibrationDlg::~CVyrnCalibrationDlg() {
+    CloseDevice();
+}
+
+ThrottleCaptureStats CVyrnCalibrationDlg::CaptureStats() const {
+    return ThrottleCaptureStats{m_wLTMin,    m_wLTMax,    m_wLTCur,   m_wRTMin,   m_wRTMax,
+                                m_wRTCur,    m_wTrimMin,  m_wTrimMax, m_wTrimCur, m_wSlewXMin,
+                                m_wSlewXMax, m_wSlewYMin, m_wSlewYMax};
+}
+
+bool CVyrnCalibrationDlg::OnInitDialog() {
+    ui::DialogBase::OnInitDialog();
+    setWindowIcon(m_hIcon);
+    ShowControl(IDC_STEP1_TEXT);
+    for (int id : std::span(kStepLabels).subspan(1)) {
+        HideControl(id);
+    }
+    ShowControl(IDC_STEP1_PICTURE);
+    for (int id : std::span(kStepPictures).subspan(1)) {
+        HideControl(id);
+    }
+    for (int id : {IDC_READ_EEPROM, IDC_SUMMARY_LIST, IDC_WRITE_CALIBRATION, IDC_SUMMARY_CAPTION}) {
+        HideControl(id);
+    }
+    setWindowTitle(ui::ToQString(kThrottleToolTitle));
+    LoadThrottleDefaults();
+    DiscoverDevice();
+    return true;
+}
+
+void CVyrnCalibrationDlg::LoadThrottleDefaults() {
+    uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
+    ::LoadThrottleDefaults(m_CalibrationData, wSlewXCentre, wSlewYCentre,
+                           [this](const std::string& text, const std::string& caption) {
+                               ShowMessage(ui::ToQString(text), ui::ToQString(caption),
+                                           ui::MessageIcon::None);
+                           });
+    m_wSlewXCentre = wSlewXCentre;
+    m_wSlewYCentre = wSlewYCentre;
+}
+
+bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
+    const bool bSpace = message.nKey == Qt::Key_Space;
+    if (message.type == ui::KeyMessageType::KeyUp && bSpace && m_bSpaceHeld) {
+        m_bSpaceHeld = false;
+    }
+    if (message.type != ui::KeyMessageType::KeyDown) {
+        return ui::DialogBase::PreTranslateMessage(message);
+    }
+    if (!m_bDeviceReady && bSpace && !m_bSpaceHeld) {
+        DiscoverDevice();
+    }
+    if (!m_bDeviceReady) {
+        return ui::DialogBase::PreTranslateMessage(message);
+    }
+    // With a throttle known every key-down is consumed: Enter and Escape must
+    // not end the dialog in the middle of a calibration.
+    if (!bSpace || m_bSpaceHeld) {
+        return true;
+    }
+    for (int id : kStepPictures) {
+        HideControl(id);
+    }
+    m_bSpaceHeld = true;
+
+    // The first hidden label is the next step; labels stay shown once shown.
+    for (size_t step = 1; step < std::size(kStepLabels); ++step) {
+        if (IsControlVisible(kStepLabels[step])) {
+            continue;
+        }
+        if (step < std::size(kStepPictures)) {
+            ShowStep(kStepPictures[step], kStepLabels[step]);
+        } else {
+            ShowControl(kStepLabels[step]);
+            EndWizard();
+        }
+        return true;
+    }
+    return true;  // step 7: nothing changes
+}
+
+void CVyrnCalibrationDlg::ShowStep(int nPicture, int nLabel) {
+    // The picture first: the label is what the reader thread looks at.
+    ShowControl(nPicture);
+    ShowControl(nLabel);
+}
+
+void CVyrnCalibrationDlg::EndWizard() {
+    ComputeThrottleCalibration();
+    ShowThrottleSummary();
+    OnWriteCalibration();
+    CloseDevice();
+    SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
+}
+
+void CVyrnCalibrationDlg::ComputeThrottleCalibration() {
+    // One copy of the statistics: the reader thread goes on updating them.
+    CalculateThrottleCalibration(CaptureStats(), m_CalibrationData);
+}
+
+void CVyrnCalibrationDlg::ShowThrottleSummary() {
+    ClearListBox(IDC_SUMMARY_LIST);
+    for (const std::string& line : FormatThrottleSummary(m_CalibrationData)) {
+        AddListBoxLine(IDC_SUMMARY_LIST, ui::ToQString(line));
+    }
+}
+
+void CVyrnCalibrationDlg::OnWriteCalibration() {
+    std::array<uint8_t, kThrottleImageSize> image{};
+    EncodeThrottleImage(m_CalibrationData, m_wSlewXCentre, m_wSlewYCentre, image);
+    const auto written = std::span(image).subspan(kThrottleFirstWrittenAddress);
+    m_bCalibrationWritten =
+        WriteEeprom(kThrottleFirstWrittenAddress, static_cast<uint32_t>(written.size()), written);
+    if (!m_bCalibrationWritten) {
+        ShowMessage(QStringLiteral("Cannot write EEPROM!"), windowTitle(), ui::MessageIcon::Error);
+    }
+}
+
+void CVyrnCalibrationDlg::OnTimer(int nIdEvent) {
+    if (nIdEvent != IDT_UNPLUG_WATCH || ProbeDevicePresent()) {
+        return;
+    }
+    KillTimer(IDT_UNPLUG_WATCH);
+    m_bCalibrationDone = true;
+    close();
+}
+
+void CVyrnCalibrationDlg::OnClose() {
+    CloseDevice();
+    ui::DialogBase::OnClose();
+    if (m_bCalibrationDone && m_bCalibrationWritten) {
+        ShowMessage(QStringLiteral("You have completed calibration."),
+                    ui::ToQString(kThrottleToolTitle), ui::MessageIcon::Information);
+    }
+}
+
+void CVyrnCalibrationDlg::OnButtonClicked(int nId) {
+    if (nId == IDC_READ_EEPROM) {
+        OnReadEeprom();
+    } else if (nId == IDC_WRITE_CALIBRATION) {
+        OnWriteCalibration();
+    }
+}
+
+void CVyrnCalibrationDlg::OnReadEeprom() {
+    ui::SaveFileSettings settings;
+    settings.initialFileName = QStringLiteral("Vyrn_Throttle_FW.txt");
+    const QString caption = windowTitle().left(259);
+    const ThrottleCalibrationData saved = m_CalibrationData;
+
+    std::array<uint8_t, kThrottleImageSize> image{};
+    if (!ReadEeprom(0, kThrottleImageSize, image)) {
+        ShowMessage(QStringLiteral("Cannot read EEPROM!"), caption, ui::MessageIcon::Error);
+    } else if (const std::optional<QString> path = AskSavePath(settings)) {
+        if (SaveThrottleFile(ui::ToUtf8(*path), m_CalibrationData) != 1) {
+            const int error = errno;
+            ShowMessage(QStringLiteral("Cannot save file to disk."), caption,
+                        ui::MessageIcon::Error, ui::ToQString(std::strerror(error)));
+        }
+    }
+    // The dump shows the device's values; the calibration keeps its own.
+    m_CalibrationData = saved;
+}
+
+void CVyrnCalibrationDlg::OnEepromRead(std::span<const uint8_t> bytes) {
+    if (bytes.size() == kThrottleImageSize) {
+        DecodeThrottleImage(bytes.first<kThrottleImageSize>(), m_CalibrationData);
+    }
+}
+
+void CVyrnCalibrationDlg::ShowDebugMessage(const std::string& text, const std::string& detail) {
+    ShowMessage(ui::ToQString(text), QStringLiteral("Debug"), ui::MessageIcon::None,
+                ui::ToQString(detail));
+}
+
+void CVyrnCalibrationDlg::ResetCaptureStats() {
+    m_wLTMin = 0xFFFF, m_wLTMax = 0, m_wLTCur = 0x8000;
+    m_wRTMin = 0xFFFF, m_wRTMax = 0, m_wRTCur = 0x8000;
+    m_wTrimMin = 0xFFFF, m_wTrimMax = 0, m_wTrimCur = 0x8000;
+    // The slew range always spans the middle of the readings.
+    m_wSlewXMin = 0x8000, m_wSlewXMax = 0x8000;
+    m_wSlewYMin = 0x8000, m_wSlewYMax = 0x8000;
+}
+
+void CVyrnCalibrationDlg::OnReaderStart() {
+    ResetCaptureStats();
+}
+
+void CVyrnCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) {
+    // A report too short for the axes would hand the statistics the zero
+    // padding of the buffer; an EEPROM reply that reaches the reader late
+    // holds memory bytes, not readings.
+    if (bytesRead < kAxesReportLength || buffer[0] == kReplyReportId) {
+        return;
+    }
+    const uint16_t wLeft = ReadBigEndian16(buffer, kLeftLeverOffset);
+    Track(m_wLTMin, m_wLTMax, wLeft);
+    m_wLTCur = wLeft;
+    const uint16_t wRight = ReadBigEndian16(buffer, kRightLeverOffset);
+    Track(m_wRTMin, m_wRTMax, wRight);
+    m_wRTCur = wRight;
+    const uint16_t wTrim = ReadBigEndian16(buffer, kTrimOffset);
+    Track(m_wTrimMin, m_wTrimMax, wTrim);
+    m_wTrimCur = wTrim;
+    // The slew centres follow the control until step 4 shows, so they hold
+    // where it rested after the user let go of it at step 3.
+    const uint16_t wSlewX = ReadBigEndian16(buffer, kSlewXOffset);
+    Track(m_wSlewXMin, m_wSlewXMax, wSlewX);
+    if (!IsControlVisible(IDC_STEP4_TEXT)) {
+        m_wSlewXCentre = wSlewX;
+    }
+    const uint16_t wSlewY = ReadBigEndian16(buffer, kSlewYOffset);
+    Track(m_wSlewYMin, m_wSlewYMax, wSlewY);
+    if (!IsControlVisible(IDC_STEP4_TEXT)) {
+        m_wSlewYCentre = wSlewY;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The throttle tool's dialog: seven steps, each ended by SPACE, while the
+// reader thread gathers the statistics of the five axes; at step 7 the
+// calibration is computed and written, and the unplug of the throttle ends
+// the program.
+
+#include <QIcon>
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "VyrnCalibration/ThrottleCalibration.h"
+#include "VyrnCalibration/ThrottleCalibrationData.h"
+#include "devicelink/DeviceLink.h"
+#include "platform/ui/DialogBase.h"
+
+class CVyrnCalibrationDlg : public ui::DialogBase, public DeviceLink {
+public:
+    CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& prompts, QWidget* parent = nullptr);
+    ~CVyrnCalibrationDlg() override;
+
+    const ThrottleCalibrationData& CalibrationData() const { return m_CalibrationData; }
+    bool CalibrationDone() const { return m_bCalibrationDone; }
+    ThrottleCaptureStats CaptureStats() const;
+
+protected:
+    bool OnInitDialog() override;
+    bool PreTranslateMessage(const ui::KeyMessage& message) override;
+    void OnTimer(int nIdEvent) override;
+    void OnClose() override;
+    void OnButtonClicked(int nId) override;
+
+    void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override;
+    void OnReaderStart() override;
+    void OnEepromRead(std::span<const uint8_t> bytes) override;
+    void ShowDebugMessage(const std::string& text, const std::string& detail) override;
+
+    void LoadThrottleDefaults();
+    void ComputeThrottleCalibration();
+    void ShowThrottleSummary();
+    void OnWriteCalibration();
+    void OnReadEeprom();
+
+    QIcon m_hIcon;
+    ThrottleCalibrationData m_CalibrationData{};
+
+    // Written by the reader thread, read by the user-interface thread: each a
+    // single 16-bit value, so no lock is needed.
+    std::atomic<uint16_t> m_wSlewXCentre{kSlewCentreStart};
+    std::atomic<uint16_t> m_wSlewYCentre{kSlewCentreStart};
+    std::atomic<uint16_t> m_wLTMin, m_wLTMax, m_wLTCur;
+    std::atomic<uint16_t> m_wRTMin, m_wRTMax, m_wRTCur;
+    std::atomic<uint16_t> m_wTrimMin, m_wTrimMax, m_wTrimCur;
+    std::atomic<uint16_t> m_wSlewXMin, m_wSlewXMax;
+    std::atomic<uint16_t> m_wSlewYMin, m_wSlewYMax;
+
+    bool m_bSpaceHeld = false;
+    bool m_bCalibrationDone = false;
+    // False after a calibration write that did not reach the throttle: the
+    // unplug then ends the program without claiming the calibration is done.
+    bool m_bCalibrationWritten = true;
+
+private:
+    void ResetCaptureStats();
+    void ShowStep(int nPicture, int nLabel);
+    void EndWizard();
+};
