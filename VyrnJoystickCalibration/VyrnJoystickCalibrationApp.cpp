@@ -1,0 +1,15 @@
+#include "VyrnJoystickCalibration/VyrnJoystickCalibrationApp.h"
+
+#include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
+#include "simdevice/JoystickModel.h"
+#include "simdevice/panel/JoystickPanel.h"
+#include "simdevice/panel/ProgramStart.h"
+
+int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
+    return RunCalibrationDialog<CVyrnJoystickCalibrationDlg, JoystickModel, JoystickPanel>(
+        argc, argv, "VyrnJoystickCalibration");
+}
+
+int main(int argc, char** argv) {
+    return CVyrnCalibrationApp().InitInstance(argc, argv);
+}
