@@ -38,6 +38,14 @@ void RaiseThreadPriority() {
     }
 }
 
+// A transfer that failed at once (the device is gone) is tried again after the
+// reader's retry pause, not at full speed for the rest of its window.
+void PauseAfterFailure(const HidIoResult& result) {
+    if (result.status == HidIoResult::Status::Failed) {
+        SleepMs(kReadRetryMs);
+    }
+}
+
 uint32_t MillisecondsSince(uint32_t start) {
     return MillisecondClock() - start;
 }
@@ -253,6 +261,7 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
             if (sent.Done() && sent.bytes == commandLength) {
                 break;
             }
+            PauseAfterFailure(sent);
         } while (MillisecondsSince(commandOpened) < kCommandWindowMs);
 
         // A reply of the command's length counts at once; once the window has
@@ -269,6 +278,7 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
             if (MillisecondsSince(replyOpened) >= kReplyWindowMs) {
                 break;
             }
+            PauseAfterFailure(read);
         }
         if (taken > kDataOffset && reply[0] == kReplyReportId) {
             for (uint32_t i = kDataOffset; i < taken && received < count; ++i) {
