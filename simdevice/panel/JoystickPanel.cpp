@@ -63,10 +63,13 @@ void JoystickPad::paintEvent(QPaintEvent*) {
         QRectF(QPointF(px(kCentreLow), py(kCentreLow)), QPointF(px(kCentreHigh), py(kCentreHigh))));
 
     const QPointF stick(px(m_x), py(m_y));
+    // The stick as a ring, so that the small centre window shows through it.
     painter.setPen(QPen(QColor(208, 24, 24), 2));
     painter.drawLine(travel.center(), stick);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(stick, 7, 7);
     painter.setBrush(QColor(208, 24, 24));
-    painter.drawEllipse(stick, 6, 6);
+    painter.drawEllipse(stick, 1.5, 1.5);
 }
 
 void JoystickPad::mousePressEvent(QMouseEvent* event) {
