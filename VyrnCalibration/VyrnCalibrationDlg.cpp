@@ -9,6 +9,7 @@
 #include "devicelink/Timing.h"
 #include "platform/ui/SvgPicture.h"
 #include "platform/ui/Utf8.h"
+#include "platform/ui/WizardKeys.h"
 
 // Compiled into this library from VyrnCalibration.qrc; a static library has
 // to register its resources itself.
@@ -144,28 +145,21 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
 }
 
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
-    const bool bSpace = message.nKey == Qt::Key_Space;
-    if (message.type == ui::KeyMessageType::KeyUp && bSpace && m_bSpaceHeld) {
-        m_bSpaceHeld = false;
-    }
-    if (message.type != ui::KeyMessageType::KeyDown) {
-        return ui::DialogBase::PreTranslateMessage(message);
-    }
-    if (!m_bDeviceReady && bSpace && !m_bSpaceHeld) {
+    const auto search = [this] {
         DiscoverDevice();
-    }
-    if (!m_bDeviceReady) {
-        return ui::DialogBase::PreTranslateMessage(message);
-    }
-    // With a throttle known every key-down is consumed: Enter and Escape must
-    // not end the dialog in the middle of a calibration.
-    if (!bSpace || m_bSpaceHeld) {
-        return true;
+        return IsDeviceReady();
+    };
+    switch (ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady(), search)) {
+        case ui::WizardKey::Standard:
+            return ui::DialogBase::PreTranslateMessage(message);
+        case ui::WizardKey::Consumed:
+            return true;
+        case ui::WizardKey::Step:
+            break;
     }
     for (int id : kStepPictures) {
         HideControl(id);
     }
-    m_bSpaceHeld = true;
 
     // The first hidden label is the next step; labels stay shown once shown.
     for (size_t step = 1; step < std::size(kStepLabels); ++step) {

@@ -10,6 +10,7 @@
 #include "platform/sync/Event.h"
 #include "platform/ui/SvgPicture.h"
 #include "platform/ui/Utf8.h"
+#include "platform/ui/WizardKeys.h"
 
 // Compiled into this library from VyrnJoystickCalibration.qrc; a static
 // library has to register its resources itself.
@@ -150,31 +151,24 @@ void CVyrnJoystickCalibrationDlg::ShowFirstStep() {
 }
 
 bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
-    const bool bSpace = message.nKey == Qt::Key_Space;
-    if (message.type == ui::KeyMessageType::KeyUp && bSpace && m_bSpaceHeld) {
-        m_bSpaceHeld = false;
-    }
-    if (message.type != ui::KeyMessageType::KeyDown) {
-        return ui::DialogBase::PreTranslateMessage(message);
-    }
-    if (!m_bDeviceReady && bSpace && !m_bSpaceHeld) {
+    const auto search = [this] {
         DiscoverDevice();
         // Give a freshly started reader thread time to deliver readings
-        // before the check below looks at them.
+        // before the step check looks at them.
         SleepMs(kSearchPauseMs);
-    }
-    if (!m_bDeviceReady) {
-        return ui::DialogBase::PreTranslateMessage(message);
-    }
-    // With a joystick known every key-down is consumed: Enter and Escape must
-    // not end the dialog in the middle of a calibration.
-    if (!bSpace || m_bSpaceHeld) {
-        return true;
+        return IsDeviceReady();
+    };
+    switch (ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady(), search)) {
+        case ui::WizardKey::Standard:
+            return ui::DialogBase::PreTranslateMessage(message);
+        case ui::WizardKey::Consumed:
+            return true;
+        case ui::WizardKey::Step:
+            break;
     }
     for (int id : kPictures) {
         HideControl(id);
     }
-    m_bSpaceHeld = true;
 
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         const Step& step = kSteps[i];
