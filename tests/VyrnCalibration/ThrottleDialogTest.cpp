@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ProgramTestSupport.h"
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 #include "VyrnCalibration/resource.h"
 #include "calfile/TestSupport.h"
@@ -29,29 +30,16 @@ constexpr int kLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_S
 constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
                              IDC_STEP4_PICTURE, IDC_STEP5_PICTURE, IDC_STEP6_PICTURE};
 
-// The dialog with its capture step and statistics open to the tests, and a
-// count of the reports it has taken (the last sequence number the simulated
-// throttle put into one).
-class TestThrottleDlg : public CVyrnCalibrationDlg {
+// The dialog with its capture step and statistics open to the tests.
+class TestThrottleDlg : public SequencedDialog<CVyrnCalibrationDlg> {
 public:
-    using CVyrnCalibrationDlg::CVyrnCalibrationDlg;
     using CVyrnCalibrationDlg::m_wSlewXCentre;
     using CVyrnCalibrationDlg::m_wSlewYCentre;
     using CVyrnCalibrationDlg::OnReaderStart;
+    using SequencedDialog::SequencedDialog;
 
     void FeedReport(std::span<const uint8_t> report, uint32_t bytesRead) {
         CVyrnCalibrationDlg::OnInputReport(report, bytesRead);
-    }
-
-    std::atomic<int64_t> lastSequence{-1};
-
-protected:
-    void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override {
-        CVyrnCalibrationDlg::OnInputReport(buffer, bytesRead);
-        if (bytesRead >= 5 && buffer[0] != kReplyReportId) {
-            lastSequence = buffer[1] | (buffer[2] << 8) | (buffer[3] << 16) |
-                           (static_cast<int64_t>(buffer[4]) << 24);
-        }
     }
 };
 
@@ -87,24 +75,9 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return m_dialog->lastSequence >= made; }));
     }
 
-    int StepsShown() const {
-        int shown = 0;
-        for (int id : kLabels) {
-            shown += m_dialog->IsControlVisible(id) ? 1 : 0;
-        }
-        return shown;
-    }
+    int StepsShown() const { return CountShown(*m_dialog, kLabels); }
 
-    // The one picture shown; 0 for none, -1 for more than one.
-    int PictureShown() const {
-        int shown = 0;
-        for (int id : kPictures) {
-            if (m_dialog->IsControlVisible(id)) {
-                shown = shown == 0 ? id : -1;
-            }
-        }
-        return shown;
-    }
+    int PictureShown() const { return OnlyShown(*m_dialog, kPictures); }
 
     // The seven steps as a user walks them, with the readings of the worked
     // calibration; returns after the SPACE that shows step 7.

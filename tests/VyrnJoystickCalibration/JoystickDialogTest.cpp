@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "ProgramTestSupport.h"
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 #include "VyrnJoystickCalibration/resource.h"
 #include "calfile/TestSupport.h"
@@ -29,27 +30,14 @@ constexpr int kLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT,
 constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
                              IDC_STEP4_PICTURE, IDC_STEP5_PICTURE};
 
-class TestJoystickDlg : public CVyrnJoystickCalibrationDlg {
+class TestJoystickDlg : public SequencedDialog<CVyrnJoystickCalibrationDlg> {
 public:
-    using CVyrnJoystickCalibrationDlg::CVyrnJoystickCalibrationDlg;
     using CVyrnJoystickCalibrationDlg::m_wXCur;
     using CVyrnJoystickCalibrationDlg::m_wYCur;
+    using SequencedDialog::SequencedDialog;
 
     void FeedReport(std::span<const uint8_t> report, uint32_t bytesRead) {
         CVyrnJoystickCalibrationDlg::OnInputReport(report, bytesRead);
-    }
-
-    // The sequence number of the last ordinary report taken from the
-    // simulated joystick.
-    std::atomic<int64_t> lastSequence{-1};
-
-protected:
-    void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override {
-        CVyrnJoystickCalibrationDlg::OnInputReport(buffer, bytesRead);
-        if (bytesRead >= 5 && buffer[0] != kReplyReportId) {
-            lastSequence = buffer[1] | (buffer[2] << 8) | (buffer[3] << 16) |
-                           (static_cast<int64_t>(buffer[4]) << 24);
-        }
     }
 };
 
@@ -96,23 +84,9 @@ protected:
     // Feeds a crafted report (for a joystick that sends none by itself).
     void Feed(uint16_t x, uint16_t y) { m_dialog->FeedReport(StickReport(x, y), 64); }
 
-    int StepsShown() const {
-        int shown = 0;
-        for (int id : kLabels) {
-            shown += m_dialog->IsControlVisible(id) ? 1 : 0;
-        }
-        return shown;
-    }
+    int StepsShown() const { return CountShown(*m_dialog, kLabels); }
 
-    int PictureShown() const {
-        int shown = 0;
-        for (int id : kPictures) {
-            if (m_dialog->IsControlVisible(id)) {
-                shown = shown == 0 ? id : -1;
-            }
-        }
-        return shown;
-    }
+    int PictureShown() const { return OnlyShown(*m_dialog, kPictures); }
 
     std::vector<ui::ShownMessage> Messages() const { return m_prompts.Messages(); }
 
