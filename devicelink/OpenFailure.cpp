@@ -22,12 +22,16 @@ std::string DescribeOpenFailure(int osError, const char* path) {
         case EPERM:
             // A new rule reaches a device when udev next handles it: at the
             // trigger, and at the latest when the device is plugged in again.
-            return "Permission denied: this user may not open " + device +
-                   ".\nInstall the udev rule " + kUdevRuleFileName +
-                   " (the package installs it, as does sudo cmake --install build after a build "
-                   "from source), then run\n"
-                   "    sudo udevadm control --reload-rules && sudo udevadm trigger\n"
-                   "unplug the device, plug it in again and start this tool again.";
+            // One command a line: the message box is narrow and wraps long lines.
+            return "Permission denied on " + device + ": this user may not open the device.\n" +
+                   kUdevRuleFileName +
+                   ", the udev rule of the tools, lets the user at the computer open it. The "
+                   "package installs it; after a build from source:\n"
+                   "    sudo cmake --install build\n"
+                   "Then:\n"
+                   "    sudo udevadm control --reload-rules\n"
+                   "    sudo udevadm trigger\n"
+                   "and unplug the device, plug it in again and start this tool again.";
         case EBUSY:
             return device +
                    " is busy: another program holds the device.\n"

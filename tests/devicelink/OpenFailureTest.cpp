@@ -14,9 +14,9 @@ namespace {
 TEST(OpenFailureTest, EachFailedOpenSaysWhyAndWhatToDo) {
     constexpr char kPath[] = "/dev/hidraw7";
     const std::vector<std::string> permission = {
-        "Permission denied: this user may not open /dev/hidraw7.", "70-vyrn-calibration.rules",
-        "sudo cmake --install build",
-        "\n    sudo udevadm control --reload-rules && sudo udevadm trigger\n",
+        "Permission denied on /dev/hidraw7: this user may not open the device.",
+        "\n70-vyrn-calibration.rules, the udev rule", "\n    sudo cmake --install build\n",
+        "\n    sudo udevadm control --reload-rules\n    sudo udevadm trigger\n",
         "unplug the device, plug it in again and start this tool again."};
     const std::vector<std::string> busy = {"/dev/hidraw7 is busy: another program holds",
                                            "Close that program, then start this tool again."};
