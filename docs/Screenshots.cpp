@@ -171,18 +171,33 @@ void LetPanelRefresh() {
     WaitUntil([&] { return refreshed.hasExpired(); });
 }
 
-void ThrottleSteps(MessageBoxGrabber& boxes) {
-    RunFolder folder("VyrnCalibration/vyrn_calibration.txt");
+// A tool as --simulate starts it, in a folder of its own with the shipped
+// sample: its dialog, and beside it the panel of a simulated device, both up
+// and showing the device's first readings.
+template <class Dialog, class Model, class Panel>
+struct SimulatedTool {
+    explicit SimulatedTool(const char* sample)
+        : folder(sample), id(backend.Attach(model)), panel(backend, id), dialog(backend, prompts) {
+        dialog.StartModeless();
+        panel.PlaceBeside(dialog);
+        LetReadingsArrive(*model);
+        LetPanelRefresh();
+    }
+
+    RunFolder folder;
     SimHidBackend backend;
-    const auto model = std::make_shared<ThrottleModel>();
-    const SimHidBackend::DeviceId id = backend.Attach(model);
-    ThrottlePanel panel(backend, id);
+    const std::shared_ptr<Model> model = std::make_shared<Model>();
+    const SimHidBackend::DeviceId id;
+    Panel panel;
     ui::QtUserPrompts prompts;
-    CVyrnCalibrationDlg dialog(backend, prompts);
-    dialog.StartModeless();
-    panel.PlaceBeside(dialog);
-    LetReadingsArrive(*model);
-    LetPanelRefresh();
+    Dialog dialog;
+};
+
+void ThrottleSteps(MessageBoxGrabber& boxes) {
+    SimulatedTool<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel> tool(
+        "VyrnCalibration/vyrn_calibration.txt");
+    auto& dialog = tool.dialog;
+    auto& panel = tool.panel;
     Save(dialog, QStringLiteral("throttle-step1"));
     SaveSideBySide(dialog, panel, QStringLiteral("throttle-simulate"));
 
@@ -200,12 +215,12 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
             // The sweep reaches the other corner before it comes back.
             panel.SetAxis(Axis::SlewX, 0xFD00);
             panel.SetAxis(Axis::SlewY, 0xFC80);
-            LetReadingsArrive(*model);
+            LetReadingsArrive(*tool.model);
         }
         for (const auto& [axis, reading] : moves[step]) {
             panel.SetAxis(axis, reading);
         }
-        LetReadingsArrive(*model);
+        LetReadingsArrive(*tool.model);
         PressSpace(dialog);
         Save(dialog, QStringLiteral("throttle-step%1").arg(step + 2));
     }
@@ -214,23 +229,17 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
 
     // Step 7: the user unplugs the throttle; the tool says it is done.
     boxes.Expect(QStringLiteral("throttle-completed"));
-    backend.Unplug(id);
+    tool.backend.Unplug(tool.id);
     if (!WaitUntil([&] { return !dialog.isVisible() && boxes.Grabbed(); })) {
         Fail(QStringLiteral("the throttle dialog did not end at the unplug"));
     }
 }
 
 void JoystickSteps(MessageBoxGrabber& boxes) {
-    RunFolder folder("VyrnJoystickCalibration/vyrnJoystickCalibration.txt");
-    SimHidBackend backend;
-    const auto model = std::make_shared<JoystickModel>();
-    const SimHidBackend::DeviceId id = backend.Attach(model);
-    JoystickPanel panel(backend, id);
-    ui::QtUserPrompts prompts;
-    CVyrnJoystickCalibrationDlg dialog(backend, prompts);
-    dialog.StartModeless();
-    panel.PlaceBeside(dialog);
-    LetReadingsArrive(*model);
+    SimulatedTool<CVyrnJoystickCalibrationDlg, JoystickModel, JoystickPanel> tool(
+        "VyrnJoystickCalibration/vyrnJoystickCalibration.txt");
+    auto& dialog = tool.dialog;
+    auto& panel = tool.panel;
     Save(dialog, QStringLiteral("joystick-step1"));
 
     struct Step {
@@ -246,7 +255,7 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         panel.SetStick(steps[i].x, steps[i].y);
-        LetReadingsArrive(*model);
+        LetReadingsArrive(*tool.model);
         if (steps[i].nNextLabel == IDC_STEP6_TEXT) {
             boxes.Expect(QStringLiteral("joystick-summary"));
         }
