@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -31,33 +33,73 @@ void PrintTo(const RuleKey& k, std::ostream* os) {
     *os << k.key << k.op << '"' << k.value << '"';
 }
 
+// The keys of one rule line, KEY{attribute} OP "value" separated by commas;
+// nothing when the line is not made of such keys.
+std::optional<std::vector<RuleKey>> ParseRule(std::string_view line) {
+    std::vector<RuleKey> keys;
+    size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+            ++at;
+        }
+    };
+    for (;;) {
+        skipBlanks();
+        const size_t keyStart = at;
+        while (at < line.size() &&
+               (std::isupper(static_cast<unsigned char>(line[at])) || line[at] == '_')) {
+            ++at;
+        }
+        if (at == keyStart) {
+            return std::nullopt;
+        }
+        if (at < line.size() && line[at] == '{') {
+            at = line.find('}', at);
+            if (at == std::string_view::npos) {
+                return std::nullopt;
+            }
+            ++at;
+        }
+        RuleKey key{std::string(line.substr(keyStart, at - keyStart)), {}, {}};
+        skipBlanks();
+        for (const char* op : {"==", "!=", "+=", "-=", ":=", "="}) {
+            if (line.substr(at).starts_with(op)) {
+                key.op = op;
+                at += key.op.size();
+                break;
+            }
+        }
+        skipBlanks();
+        const size_t valueEnd =
+            at < line.size() && line[at] == '"' ? line.find('"', at + 1) : std::string_view::npos;
+        if (key.op.empty() || valueEnd == std::string_view::npos) {
+            return std::nullopt;
+        }
+        key.value = std::string(line.substr(at + 1, valueEnd - at - 1));
+        keys.push_back(std::move(key));
+        at = valueEnd + 1;
+        skipBlanks();
+        if (at == line.size()) {
+            std::sort(keys.begin(), keys.end());
+            return keys;
+        }
+        if (line[at] != ',') {
+            return std::nullopt;
+        }
+        ++at;
+    }
+}
+
 // The rules of the file, one per line, each as its sorted keys; an empty rule
 // stands for a line that is not made of comma-separated keys.
 std::vector<std::vector<RuleKey>> ReadRules(const std::filesystem::path& path) {
-    static const std::regex kKey(
-        R"re(\s*([A-Z_]+(?:\{[^}]*\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*(,|$))re");
     std::vector<std::vector<RuleKey>> rules;
     std::istringstream text(ReadFileBytes(path));
     for (std::string line; std::getline(text, line);) {
         if (line.find_first_not_of(" \t") == std::string::npos || line.starts_with("#")) {
             continue;
         }
-        std::vector<RuleKey> keys;
-        auto at = line.cbegin();
-        std::smatch match;
-        while (at != line.cend() && std::regex_search(at, line.cend(), match, kKey,
-                                                      std::regex_constants::match_continuous)) {
-            keys.push_back({match[1], match[2], match[3]});
-            at = match[0].second;
-            if (match[4].length() == 0) {
-                break;
-            }
-        }
-        if (at != line.cend()) {
-            keys.clear();
-        }
-        std::sort(keys.begin(), keys.end());
-        rules.push_back(keys);
+        rules.push_back(ParseRule(line).value_or(std::vector<RuleKey>{}));
     }
     return rules;
 }
