@@ -104,6 +104,16 @@ TEST_F(LauncherTest, KeepsTheUsersEditedDefaults) {
     EXPECT_EQ(ReadFileBytes(copy), kShippedSample);
 }
 
+// Catches a launcher that gives up, unseen when started from the menu, where
+// the shipped sample is missing: the program itself tells the user which
+// file it misses.
+TEST_F(LauncherTest, StartsTheProgramEvenWithoutTheShippedSample) {
+    const Tool& tool = kTools[0];
+    fs::remove(m_prefix / "share/vyrn-calibration" / tool.sample);
+    EXPECT_EQ(Start(tool).exitCode, 7);
+    EXPECT_EQ(StubSaw(), UserFolder(tool).string() + "\n");
+}
+
 // Catches a launcher that ignores the user's configuration folder, takes a
 // relative one (it would depend on where the desktop starts it), or without
 // a home of the user runs the program somewhere else.
