@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devicelink/DeviceProtocol.h"
+#include "devicelink/OpenFailure.h"
 #include "devicelink/Timing.h"
 
 namespace {
@@ -108,13 +109,13 @@ void DeviceLink::OpenDevice() {
     m_hDevice = m_backend.Open(m_szDevicePath, osError);
     if (!m_hDevice) {
         m_nLastOpenError = osError;
-        ShowDebugMessage(kFailCreateFile, {});
+        ShowDebugMessage(kFailCreateFile, DescribeOpenFailure(osError, m_szDevicePath));
         return;
     }
     if (!m_hDevice->GetAttributes(m_HidAttributes, osError)) {
         // The attributes are not used further: the open goes on.
         m_nLastOpenError = osError;
-        ShowDebugMessage(kFailGetAttributes, {});
+        ShowDebugMessage(kFailGetAttributes, DescribeOpenFailure(osError, m_szDevicePath));
     }
     if (!HidGetPreparsedData(*m_hDevice, m_pPreparsedData)) {
         AbandonOpen(kFailGetPreparsedData, 0);
@@ -153,7 +154,7 @@ void DeviceLink::AbandonOpen(const char* message, int osError) {
     m_HidCaps = HidCaps{};
     m_hDevice.reset();
     m_nLastOpenError = osError;
-    ShowDebugMessage(message, {});
+    ShowDebugMessage(message, DescribeOpenFailure(osError, m_szDevicePath));
 }
 
 void DeviceLink::CloseDevice() {

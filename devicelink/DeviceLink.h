@@ -90,7 +90,7 @@ protected:
     // thread is still held off.
     virtual void OnEepromRead(std::span<const uint8_t> bytes);
     // The modal "Debug" message box with an OK button; returns once dismissed.
-    // detail is empty for now.
+    // detail, when not empty, says why the open failed and what to do.
     virtual void ShowDebugMessage(const std::string& text, const std::string& detail) = 0;
 
     char m_szDevicePath[kControllerPathUnits] = {};

@@ -39,6 +39,7 @@ public:
     }
 
     std::vector<std::string> messages;
+    std::vector<std::string> details;  // one per message, empty where no reason was known
     std::atomic<uint64_t> reportCount{0};
     std::atomic<uint64_t> sequenceGaps{0};  // ordinary reports that did not follow the one before
     std::atomic<bool> ackSeenInHook{false};
@@ -84,8 +85,8 @@ protected:
         pauseHeldDuringEepromRead = m_bPauseReader && m_bReaderPaused;
     }
     void ShowDebugMessage(const std::string& text, const std::string& detail) override {
-        EXPECT_EQ(detail, "");
         messages.push_back(text);
+        details.push_back(detail);
     }
 
 private:

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The line that stands below a failure to open the device at path, osError
+// the errno of the step that failed: what went wrong in plain words and what
+// the user can do about it. Empty when osError is 0 (no reason known).
+std::string DescribeOpenFailure(int osError, const char* path);
