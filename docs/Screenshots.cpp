@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -51,6 +52,33 @@ void Fail(const QString& what) {
     ++g_nFailures;
 }
 
+// A committed screenshot still shows what the program shows when it has the
+// same size and at most a few pixels differ clearly: another build of the font
+// renderer may shade the edges of the glyphs a little differently, but a
+// changed text, control or picture changes far more pixels than that.
+bool LooksTheSame(const QImage& committed, const QImage& shown) {
+    if (committed.size() != shown.size()) {
+        return false;
+    }
+    const QImage a = committed.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = shown.convertToFormat(QImage::Format_ARGB32);
+    constexpr int kClearDifference = 64;                           // of 255, in any channel
+    const qint64 allowed = qint64{a.width()} * a.height() / 2000;  // 0.05 %
+    qint64 different = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = lineA[x], q = lineB[x];
+            const int delta =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            different += delta > kClearDifference ? 1 : 0;
+        }
+    }
+    return different <= allowed;
+}
+
 void Store(const QImage& image, const QString& name) {
     const QString path = g_output.filePath(name + QStringLiteral(".png"));
     if (!g_bCheck) {
@@ -59,9 +87,7 @@ void Store(const QImage& image, const QString& name) {
         }
         return;
     }
-    const QImage committed(path);
-    if (committed.convertToFormat(QImage::Format_ARGB32) !=
-        image.convertToFormat(QImage::Format_ARGB32)) {
+    if (!LooksTheSame(QImage(path), image)) {
         Fail(QStringLiteral("%1 is not what the program shows now: run docs/make-screenshots")
                  .arg(path));
     }
