@@ -9,64 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "VyrnCalibration/ThrottleCalibrationData.h"
-#include "VyrnJoystickCalibration/JoystickCalibrationData.h"
+#include "cli/Programs.h"
 
 namespace {
-
-// What the file commands need of a program, loaded the way it loads its
-// defaults file.
-struct ThrottleProgram {
-    ThrottleCalibrationData record{};
-    std::uint16_t wSlewXCentre = 0;
-    std::uint16_t wSlewYCentre = 0;
-
-    static std::span<const CalibrationKey<ThrottleCalibrationData>> Keys() {
-        return ThrottleKeys();
-    }
-    int Load(const char* path) {
-        return LoadThrottleFile(path, record, wSlewXCentre, wSlewYCentre);
-    }
-    int Save(const char* path) const { return SaveThrottleFile(path, record); }
-    std::vector<std::uint8_t> Image() const {
-        std::array<std::uint8_t, kThrottleImageSize> image{};
-        EncodeThrottleImage(record, wSlewXCentre, wSlewYCentre, image);
-        return {image.begin(), image.end()};
-    }
-};
-
-struct JoystickProgram {
-    JoystickCalibrationData record{};
-
-    static std::span<const CalibrationKey<JoystickCalibrationData>> Keys() {
-        return JoystickKeys();
-    }
-    int Load(const char* path) { return LoadJoystickFile(path, record); }
-    int Save(const char* path) const { return SaveJoystickFile(path, record); }
-    std::vector<std::uint8_t> Image() const {
-        std::array<std::uint8_t, kJoystickImageSize> image{};
-        EncodeJoystickImage(record, image);
-        return {image.begin(), image.end()};
-    }
-};
-
-template <typename Action>
-int WithProgram(std::string_view name, Action action) {
-    if (name == "throttle") {
-        ThrottleProgram program;
-        return action(program);
-    }
-    if (name == "joystick") {
-        JoystickProgram program;
-        return action(program);
-    }
-    return kExitUsage;
-}
-
-int Fail(const char* what, const char* path) {
-    std::fprintf(stderr, "vyrncal: cannot %s %s: %s\n", what, path, std::strerror(errno));
-    return kExitFailed;
-}
 
 // Keys come from the file as they stand; control bytes and bytes above ASCII
 // are shown escaped so that they cannot act on the terminal.

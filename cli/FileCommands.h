@@ -5,9 +5,7 @@
 
 #include <span>
 
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;  // the reason is on standard error
-inline constexpr int kExitUsage = 2;   // bad arguments: the caller shows the usage
+#include "cli/Programs.h"
 
 // check throttle|joystick FILE: every field after loading FILE as the defaults file.
 int RunCheck(std::span<char* const> arguments);

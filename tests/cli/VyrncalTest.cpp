@@ -174,6 +174,16 @@ TEST_F(VyrncalTest, ExitStatusAndReasonForBadArgumentsAndFiles) {
         EXPECT_EQ(run.out, "") << name;
     }
 
+    // Without hardware, against the simulated device, whose EEPROM is erased.
+    const std::string dump = m_folder.File("dump.txt");
+    const RunResult simulated = Run({"dump", "joystick", dump, "--simulate"});
+    EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
+    JoystickCalibrationData erased{};
+    ASSERT_EQ(LoadJoystickFile(dump.c_str(), erased), 1);
+    EXPECT_EQ(erased.Initial_Pos_X, 0xFFFF);
+    EXPECT_EQ(erased.Center_BM, 0xFF);
+    EXPECT_EQ(Run({"dump", "joystick", dump, "--simulated"}).exitCode, 2);
+
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: vyrncal", 0), 0u);

@@ -1,0 +1,82 @@
+#include "cli/DeviceCommands.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devicelink/DeviceLink.h"
+#include "platform/hid/hidraw/HidrawBackend.h"
+#include "platform/hid/sim/SimHidBackend.h"
+
+namespace {
+
+// The device link as the command line uses it: its messages go to standard
+// error, and a successful EEPROM read keeps the bytes.
+class CommandLineLink : public DeviceLink {
+public:
+    using DeviceLink::DeviceLink;
+    ~CommandLineLink() override { CloseDevice(); }
+
+    std::vector<uint8_t> bytesRead;
+
+protected:
+    void OnEepromRead(std::span<const uint8_t> bytes) override {
+        bytesRead.assign(bytes.begin(), bytes.end());
+    }
+    void ShowDebugMessage(const std::string& text, const std::string& detail) override {
+        std::fprintf(stderr, "vyrncal: %s\n", text.c_str());
+        if (!detail.empty()) {
+            std::fprintf(stderr, "%s\n", detail.c_str());
+        }
+    }
+};
+
+}  // namespace
+
+int DumpCalibration(HidBackend& backend, std::string_view programName, const char* outPath) {
+    return WithProgram(programName, [&](auto& program) {
+        using Program = std::remove_reference_t<decltype(program)>;
+        // The lines the EEPROM does not hold come from the defaults file in the
+        // working directory, as in the tool; without one, from the start values.
+        program.Load(Program::kDefaultsFileName);
+        CommandLineLink link(backend, Program::kVendorProductWord);
+        link.DiscoverDevice();
+        if (!link.IsDeviceReady()) {
+            std::fprintf(stderr, "vyrncal: no %s is plugged in\n", Program::kName);
+            return kExitFailed;
+        }
+        if (!link.IsConnected()) {
+            return kExitFailed;  // the open has said why
+        }
+        std::array<uint8_t, Program::kEepromCount> image{};
+        if (!link.ReadEeprom(Program::kEepromAddress, Program::kEepromCount, image)) {
+            std::fprintf(stderr, "vyrncal: Cannot read EEPROM!\n");
+            return kExitFailed;
+        }
+        program.Decode(image);
+        if (!program.Save(outPath)) {
+            return Fail("write", outPath);
+        }
+        return kExitDone;
+    });
+}
+
+int RunDump(std::span<char* const> arguments) {
+    const bool bSimulate = arguments.size() == 3 && std::string_view(arguments[2]) == "--simulate";
+    if (arguments.size() != 2 && !bSimulate) {
+        return kExitUsage;
+    }
+    const std::string_view program = arguments[0];
+    if (!bSimulate) {
+        HidrawBackend hidraw;
+        return DumpCalibration(hidraw, program, arguments[1]);
+    }
+    SimHidBackend simulated;
+    if (program == ThrottleProgram::kName) {
+        simulated.Attach(std::make_shared<ThrottleModel>());
+    } else if (program == JoystickProgram::kName) {
+        simulated.Attach(std::make_shared<JoystickModel>());
+    }
+    return DumpCalibration(simulated, program, arguments[1]);
+}
