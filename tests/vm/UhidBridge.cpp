@@ -120,10 +120,6 @@ bool UhidBridge::IsPlugged() {
     return Call([this] { return m_device.IsCreated() ? 1 : 0; }) == 1;
 }
 
-bool UhidBridge::IsOpen() {
-    return Call([this] { return m_bOpen ? 1 : 0; }) == 1;
-}
-
 std::string UhidBridge::Error() {
     if (!m_thread.joinable()) {
         return m_sError;  // nothing else writes it

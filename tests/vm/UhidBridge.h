@@ -58,8 +58,6 @@ public:
     int SendInputReport(std::vector<uint8_t> report);
 
     bool IsPlugged();
-    // Whether some file has the device open, as the kernel last told it.
-    bool IsOpen();
 
     const std::string& Phys() const { return m_sPhys; }
 
