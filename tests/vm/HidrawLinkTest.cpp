@@ -297,6 +297,19 @@ TEST_F(HidrawLinkTest, EepromReadsAndWritesReachTheModelsEeprom) {
     }
 }
 
+// Catches replies that reach the link sooner than the device sends them (the
+// late-reply cases of the protocol would then go untried here): a reply later
+// than the reply window costs the read an attempt, and the next one takes it.
+TEST_F(HidrawLinkTest, ALateReplyCostsTheReadAnAttempt) {
+    auto throttle = std::make_shared<ThrottleModel>();
+    throttle->SetReplyDelayMs(kReplyWindowMs + 200);
+    ASSERT_NO_FATAL_FAILURE(Connect(throttle));
+    std::vector<uint8_t> bytes(18);
+    ASSERT_TRUE(m_link.ReadEeprom(110, 18, bytes));
+    EXPECT_EQ(bytes, EepromAt(*m_throttle, 110, 18));
+    EXPECT_GE(m_throttle->Commands().size(), 2u);
+}
+
 // Catches an unplug that the reader takes for a quiet device or a stream of
 // stale reports, or that it spins on, and a replugged device that is not
 // found again: the kernel may give it another node while the old file is
