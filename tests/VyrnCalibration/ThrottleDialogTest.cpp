@@ -3,214 +3,14 @@
 #include <QPushButton>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
-#include "ProgramTestSupport.h"
-#include "VyrnCalibration/VyrnCalibrationDlg.h"
-#include "VyrnCalibration/resource.h"
-#include "calfile/TestSupport.h"
-#include "devicelink/DeviceProtocol.h"
-#include "platform/hid/sim/SimHidBackend.h"
-#include "platform/ui/QtTestEnvironment.h"
-#include "platform/ui/ScriptedUserPrompts.h"
-#include "simdevice/ThrottleModel.h"
+#include "ThrottleDialogFixture.h"
 
 namespace {
 
-using Axis = ThrottleModel::Axis;
-
-const QString kTitle = QStringLiteral("Tarsel Calibration Tool  (Version 1.07)");
-
-constexpr int kLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_STEP4_TEXT,
-                           IDC_STEP5_TEXT, IDC_STEP6_TEXT, IDC_STEP7_TEXT};
-constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
-                             IDC_STEP4_PICTURE, IDC_STEP5_PICTURE, IDC_STEP6_PICTURE};
-
-// The dialog with its capture step and statistics open to the tests.
-class TestThrottleDlg : public SequencedDialog<CVyrnCalibrationDlg> {
-public:
-    using CVyrnCalibrationDlg::m_wSlewXCentre;
-    using CVyrnCalibrationDlg::m_wSlewYCentre;
-    using CVyrnCalibrationDlg::OnReaderStart;
-    using SequencedDialog::SequencedDialog;
-
-    void FeedReport(std::span<const uint8_t> report, uint32_t bytesRead) {
-        CVyrnCalibrationDlg::OnInputReport(report, bytesRead);
-    }
-};
-
-class ThrottleDialogTest : public ::testing::Test {
-protected:
-    ThrottleDialogTest() { WriteDefaults(""); }
-
-    void WriteDefaults(const std::string& text) {
-        std::ofstream(m_folder.File("vyrn_calibration.txt")) << text;
-    }
-
-    void Plug(FirmwareOptions options = {}) {
-        m_model = std::make_shared<ThrottleModel>(options);
-        m_id = m_backend.Attach(m_model);
-    }
-
-    void Start() {
-        m_dialog = std::make_unique<TestThrottleDlg>(m_backend, m_prompts);
-        m_dialog->StartModeless();
-    }
-
-    // A key press and its release, as the keyboard sends them.
-    void Key(Qt::Key key) { QTest::keyClick(m_dialog->windowHandle(), key); }
-    void Space() { Key(Qt::Key_Space); }
-
-    // Moves axes of the simulated throttle and waits until the dialog has
-    // taken a report made after the move.
-    void Move(std::initializer_list<std::pair<Axis, uint16_t>> readings) {
-        for (const auto& [axis, reading] : readings) {
-            m_model->SetAxis(axis, reading);
-        }
-        const int64_t made = static_cast<int64_t>(m_model->ReportsSent());
-        ASSERT_TRUE(WaitUntil([&] { return m_dialog->lastSequence >= made; }));
-    }
-
-    int StepsShown() const { return CountShown(*m_dialog, kLabels); }
-
-    int PictureShown() const { return OnlyShown(*m_dialog, kPictures); }
-
-    // The seven steps as a user walks them, with the readings of the worked
-    // calibration; returns after the SPACE that shows step 7.
-    void WalkAllSteps() {
-        Space();  // step 2: sweep the slew control
-        Move({{Axis::SlewX, 0x0300}, {Axis::SlewY, 0x0280}});
-        Move({{Axis::SlewX, 0xFD00}, {Axis::SlewY, 0xFC80}});
-        Space();  // step 3: release it; it rests a little off the middle
-        Move({{Axis::SlewX, 0x8123}, {Axis::SlewY, 0x7EDC}});
-        Space();  // step 4: MAX and INCR; the slew centre stays where it rested
-        Move({{Axis::LeftLever, 0x0500},
-              {Axis::RightLever, 0x0480},
-              {Axis::Trim, 0xFE00},
-              {Axis::SlewX, 0x9000}});
-        Space();  // step 5: OFF and DECR
-        Move({{Axis::LeftLever, 0xFA00}, {Axis::RightLever, 0xF980}, {Axis::Trim, 0x0200}});
-        Space();  // step 6: IDLE and the centre detent
-        Move({{Axis::LeftLever, 0xE000}, {Axis::RightLever, 0xDF00}, {Axis::Trim, 0x7F80}});
-        Space();  // step 7: computed and written
-    }
-
-    std::vector<ui::ShownMessage> Messages() const { return m_prompts.Messages(); }
-
-    TempFolder m_folder;
-    ScopedWorkingDirectory m_cwd{m_folder.Path()};
-    SimHidBackend m_backend;
-    std::shared_ptr<ThrottleModel> m_model;
-    SimHidBackend::DeviceId m_id = -1;
-    ui::ScriptedUserPrompts m_prompts;
-    std::unique_ptr<TestThrottleDlg> m_dialog;
-};
-
-const char kWorkedDefaults[] =
-    "Standard_DZ_SX = 2; Standard_DZ_SY = 2; Standard_DZ_T = 1; Standard_DZ_LT = 3;\n"
-    "Standard_DZ_RT = 4; MultShifts_SX = 7; MultShifts_SY = 7; TrimCenDZ = 0x11;\n"
-    "MultShifts_T = 5; MultShifts_LT = 6; MultShifts_RT = 4; Center_Area = 0x0304;\n"
-    "Center_Reduc = 9; Center_Shift = 8; Center_BM = 0xA5; SerialNum = 0x12345678;\n"
-    "Initial_Min_SX = 0x1111; Initial_Min_SY = 0x2222;\n";
-
-// Catches a wizard that loses a step, captures the wrong readings or sends the
-// wrong bytes: six SPACE presses with the axes moved as a user would leave the
-// throttle's EEPROM holding, at 18 to 62, the image of the computed record
-// with the slew centres where the control rested, and nothing else changed.
-TEST_F(ThrottleDialogTest, SixSpacePressesCalibrateTheThrottle) {
-    WriteDefaults(kWorkedDefaults);
-    Plug();
-    std::array<uint8_t, 256> before{};
-    before.fill(0xA7);
-    m_model->PresetEeprom(0, before);
-    Start();
-    ASSERT_TRUE(m_dialog->IsConnected());
-    EXPECT_EQ(m_dialog->windowTitle(), kTitle);
-    EXPECT_TRUE(Messages().empty());
-
-    int step = 1;
-    const auto expectStep = [&] {
-        EXPECT_EQ(StepsShown(), step);
-        EXPECT_EQ(PictureShown(), step <= 6 ? kPictures[step - 1] : 0);
-        for (int id :
-             {IDC_SUMMARY_LIST, IDC_SUMMARY_CAPTION, IDC_WRITE_CALIBRATION, IDC_READ_EEPROM}) {
-            EXPECT_FALSE(m_dialog->IsControlVisible(id));
-        }
-    };
-    expectStep();
-    // Walk step by step to see each step's picture.
-    Space(), ++step, expectStep();
-    Move({{Axis::SlewX, 0x0300}, {Axis::SlewY, 0x0280}});
-    Move({{Axis::SlewX, 0xFD00}, {Axis::SlewY, 0xFC80}});
-    Space(), ++step, expectStep();
-    Move({{Axis::SlewX, 0x8123}, {Axis::SlewY, 0x7EDC}});
-    Space(), ++step, expectStep();
-    Move({{Axis::LeftLever, 0x0500},
-          {Axis::RightLever, 0x0480},
-          {Axis::Trim, 0xFE00},
-          {Axis::SlewX, 0x9000}});
-    Space(), ++step, expectStep();
-    Move({{Axis::LeftLever, 0xFA00}, {Axis::RightLever, 0xF980}, {Axis::Trim, 0x0200}});
-    Space(), ++step, expectStep();
-    Move({{Axis::LeftLever, 0xE000}, {Axis::RightLever, 0xDF00}, {Axis::Trim, 0x7F80}});
-    Space(), ++step, expectStep();
-
-    // The worked calibration, from the readings above and the defaults file.
-    ThrottleCalibrationData expected{};
-    uint16_t x = 0, y = 0;
-    ASSERT_EQ(LoadThrottleFile("vyrn_calibration.txt", expected, x, y), 1);
-    ThrottleCaptureStats stats{0x0500, 0xFA00, 0xE000, 0x0480, 0xF980, 0xDF00, 0x0200,
-                               0xFE00, 0x7F80, 0x0300, 0xFD00, 0x0280, 0xFC80};
-    CalculateThrottleCalibration(stats, expected);
-    EXPECT_EQ(m_dialog->CalibrationData(), expected);
-    EXPECT_EQ(expected.Idle_Btn_Start, 0x8637);  // the worked example's figures
-    EXPECT_EQ(expected.MultInit_SYP, 0x8D);
-
-    std::array<uint8_t, kThrottleImageSize> image{};
-    EncodeThrottleImage(expected, 0x8123, 0x7EDC, image);
-    const auto eeprom = m_model->Eeprom();
-    for (size_t address = 0; address < eeprom.size(); ++address) {
-        SCOPED_TRACE(address);
-        if (address >= 18 && address <= 62) {
-            EXPECT_EQ(eeprom[address], image[address]);
-        } else {
-            EXPECT_EQ(eeprom[address], 0xA7);
-        }
-    }
-    EXPECT_EQ(eeprom[30], 0x81);
-    EXPECT_EQ(eeprom[31], 0x23);
-    EXPECT_EQ(eeprom[32], 0x7E);
-    EXPECT_EQ(eeprom[33], 0xDC);
-    for (size_t unused : {19, 25, 49}) {
-        EXPECT_EQ(eeprom[unused], 0);
-    }
-
-    // The summary in the hidden list box.
-    QStringList summary;
-    for (const std::string& line : FormatThrottleSummary(expected)) {
-        summary << QString::fromStdString(line);
-    }
-    EXPECT_EQ(m_dialog->ListBoxLines(IDC_SUMMARY_LIST), summary);
-    EXPECT_FALSE(m_dialog->IsConnected());
-
-    // After step 7 SPACE changes nothing; the unplug closes the dialog with
-    // the completion message.
-    Space();
-    EXPECT_EQ(StepsShown(), 7);
-    EXPECT_TRUE(Messages().empty());
-    m_backend.Unplug(m_id);
-    ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
-    EXPECT_TRUE(m_dialog->CalibrationDone());
-    const std::vector<ui::ShownMessage> done = {{QStringLiteral("You have completed calibration."),
-                                                 kTitle,
-                                                 ui::MessageIcon::Information,
-                                                 {}}};
-    EXPECT_EQ(Messages(), done);
-}
+INSTANTIATE_TEST_SUITE_P(Simulated, ThrottleEndToEndTest, ::testing::Values(kSimulatedBench));
 
 // Catches auto-repeat running several steps on one press, and the latch not
 // letting go on the release.
@@ -244,7 +44,7 @@ TEST_F(ThrottleDialogTest, OtherKeysAreConsumedWhileAThrottleIsKnown) {
     EXPECT_EQ(PictureShown(), IDC_STEP1_PICTURE);
 
     m_dialog.reset();
-    m_backend.Unplug(m_id);
+    ASSERT_TRUE(m_bench->Unplug());
     Start();
     Key(Qt::Key_Escape);
     EXPECT_FALSE(m_dialog->isVisible());
@@ -288,7 +88,7 @@ TEST_F(ThrottleDialogTest, FirstSpaceThatFindsALatePluggedThrottleShowsStep2) {
 // success.
 TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
     Plug();
-    m_backend.SetOpenError(m_id, EACCES);
+    Sim().SetOpenError(EACCES);
     Start();
     ASSERT_FALSE(m_dialog->IsConnected());
     ASSERT_TRUE(m_dialog->IsDeviceReady());

@@ -3,209 +3,13 @@
 #include <QPushButton>
 
 #include <array>
-#include <atomic>
-#include <cerrno>
-#include <fstream>
 #include <memory>
 
-#include "ProgramTestSupport.h"
-#include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
-#include "VyrnJoystickCalibration/resource.h"
-#include "calfile/TestSupport.h"
-#include "devicelink/DeviceProtocol.h"
-#include "platform/hid/sim/SimHidBackend.h"
-#include "platform/ui/QtTestEnvironment.h"
-#include "platform/ui/ScriptedUserPrompts.h"
-#include "simdevice/JoystickModel.h"
+#include "JoystickDialogFixture.h"
 
 namespace {
 
-using Axis = JoystickModel::Axis;
-
-const QString kTitle = QStringLiteral("Tarsel Joystick Calibration (Version 1.10)");
-const QString kDebug = QStringLiteral("Debug");
-
-constexpr int kLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT,
-                           IDC_STEP4_TEXT, IDC_STEP5_TEXT, IDC_STEP6_TEXT};
-constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
-                             IDC_STEP4_PICTURE, IDC_STEP5_PICTURE};
-
-class TestJoystickDlg : public SequencedDialog<CVyrnJoystickCalibrationDlg> {
-public:
-    using CVyrnJoystickCalibrationDlg::m_wXCur;
-    using CVyrnJoystickCalibrationDlg::m_wYCur;
-    using SequencedDialog::SequencedDialog;
-
-    void FeedReport(std::span<const uint8_t> report, uint32_t bytesRead) {
-        CVyrnJoystickCalibrationDlg::OnInputReport(report, bytesRead);
-    }
-};
-
-// An ordinary joystick report with the stick at x, y.
-std::array<uint8_t, 64> StickReport(uint16_t x, uint16_t y, uint8_t id = 3) {
-    std::array<uint8_t, 64> r{};
-    r[0] = id;
-    r[8] = static_cast<uint8_t>(x), r[9] = static_cast<uint8_t>(x >> 8);
-    r[10] = static_cast<uint8_t>(y), r[11] = static_cast<uint8_t>(y >> 8);
-    return r;
-}
-
-class JoystickDialogTest : public ::testing::Test {
-protected:
-    JoystickDialogTest() { WriteDefaults(""); }
-
-    void WriteDefaults(const std::string& text) {
-        std::ofstream(m_folder.File("vyrnJoystickCalibration.txt")) << text;
-    }
-
-    std::shared_ptr<JoystickModel> Plug(FirmwareOptions options = {}) {
-        m_model = std::make_shared<JoystickModel>(options);
-        m_id = m_backend.Attach(m_model);
-        return m_model;
-    }
-
-    void Start() {
-        m_dialog = std::make_unique<TestJoystickDlg>(m_backend, m_prompts);
-        m_dialog->StartModeless();
-    }
-
-    void Key(Qt::Key key) { QTest::keyClick(m_dialog->windowHandle(), key); }
-    void Space() { Key(Qt::Key_Space); }
-
-    // Moves the simulated stick and waits until the dialog has taken a report
-    // made after the move.
-    void Stick(uint16_t x, uint16_t y) {
-        m_model->SetAxis(Axis::X, x);
-        m_model->SetAxis(Axis::Y, y);
-        const int64_t made = static_cast<int64_t>(m_model->ReportsSent());
-        ASSERT_TRUE(WaitUntil([&] { return m_dialog->lastSequence >= made; }));
-    }
-
-    // Feeds a crafted report (for a joystick that sends none by itself).
-    void Feed(uint16_t x, uint16_t y) { m_dialog->FeedReport(StickReport(x, y), 64); }
-
-    int StepsShown() const { return CountShown(*m_dialog, kLabels); }
-
-    int PictureShown() const { return OnlyShown(*m_dialog, kPictures); }
-
-    std::vector<ui::ShownMessage> Messages() const { return m_prompts.Messages(); }
-
-    TempFolder m_folder;
-    ScopedWorkingDirectory m_cwd{m_folder.Path()};
-    SimHidBackend m_backend;
-    std::shared_ptr<JoystickModel> m_model;
-    SimHidBackend::DeviceId m_id = -1;
-    ui::ScriptedUserPrompts m_prompts;
-    std::unique_ptr<TestJoystickDlg> m_dialog;
-};
-
-const char kDefaults[] =
-    "Edge_Size = 0x0123; Edge_Reduc = 4; Edge_Shift = 5; Edge_BM = 0x0F;\n"
-    "Center_Area = 0x0400; Center_Reduc = 2; Center_Shift = 3; Center_BM = 0xF0;\n"
-    "Initial_Pos_X = 0x1111; MultInit_XP = 0x22;\n";
-
-// Catches a wizard that captures the wrong positions, writes before the user
-// has seen the summary, writes other bytes than the encoded record, or does
-// not come back to step 1 for the next joystick, which must start from the
-// first one's record.
-TEST_F(JoystickDialogTest, CalibratesOneJoystickAfterAnother) {
-    WriteDefaults(kDefaults);
-    Plug();
-    std::array<uint8_t, 256> erased{};
-    erased.fill(0xFF);
-    m_model->PresetEeprom(0, erased);
-    Start();
-    ASSERT_TRUE(m_dialog->IsConnected());
-    EXPECT_EQ(m_dialog->windowTitle(), kTitle);
-    EXPECT_EQ(PictureShown(), IDC_STEP1_PICTURE);
-    // The pictures stand where their base plates coincide.
-    EXPECT_EQ(m_dialog->Control(IDC_STEP1_PICTURE)->geometry(), QRect(95, 230, 175, 204));
-    EXPECT_EQ(m_dialog->Control(IDC_STEP2_PICTURE)->geometry(), QRect(95, 216, 175, 218));
-    EXPECT_EQ(m_dialog->Control(IDC_STEP3_PICTURE)->geometry(), QRect(95, 230, 181, 204));
-    EXPECT_EQ(m_dialog->Control(IDC_STEP4_PICTURE)->geometry(), QRect(95, 230, 175, 204));
-    EXPECT_EQ(m_dialog->Control(IDC_STEP5_PICTURE)->geometry(), QRect(74, 230, 196, 204));
-    EXPECT_FALSE(m_dialog->IsControlVisible(IDC_READ_EEPROM));
-
-    const struct {
-        uint16_t x, y;
-    } walk[] = {
-        {0x8010, 0x7FF0}, {0x8010, 0x3000}, {0xD000, 0x8000}, {0x8000, 0xC800}, {0x2000, 0x8000}};
-    for (size_t i = 0; i < std::size(walk); ++i) {
-        SCOPED_TRACE(i + 1);
-        Stick(walk[i].x, walk[i].y);
-        if (i + 1 == std::size(walk)) {
-            // The summary comes before anything is written.
-            m_prompts.OnMessage(
-                [&](const ui::ShownMessage&) { EXPECT_EQ(m_model->Eeprom()[110], 0xFF); });
-        }
-        Space();
-        EXPECT_EQ(StepsShown(), static_cast<int>(i) + 2);
-        EXPECT_EQ(PictureShown(), i + 1 < std::size(walk) ? kPictures[i + 1] : 0);
-    }
-    m_prompts.OnMessage(nullptr);
-
-    const JoystickCaptures captures = m_dialog->Captures();
-    EXPECT_EQ(captures.wXCentre, 0x8010);
-    EXPECT_EQ(captures.wYCentre, 0x7FF0);
-    EXPECT_EQ(captures.wYMin, 0x3000);
-    EXPECT_EQ(captures.wXMax, 0xD000);
-    EXPECT_EQ(captures.wYMax, 0xC800);
-    EXPECT_EQ(captures.wXMin, 0x2000);
-
-    JoystickCalibrationData expected{};
-    ASSERT_EQ(LoadJoystickFile("vyrnJoystickCalibration.txt", expected), 1);
-    CalculateJoystickCalibration(captures, expected);
-    EXPECT_EQ(m_dialog->CalibrationData(), expected);
-    EXPECT_EQ(expected.Edge_BM, 0x0F);  // passed through from the defaults file
-    EXPECT_EQ(expected.Initial_Pos_X, 0x4008);
-
-    const std::vector<ui::ShownMessage> summary = {
-        {QString::fromStdString(FormatJoystickSummary(captures, expected)),
-         kDebug,
-         ui::MessageIcon::None,
-         {}}};
-    EXPECT_EQ(Messages(), summary);
-    std::array<uint8_t, kJoystickImageSize> image{};
-    EncodeJoystickImage(expected, image);
-    const auto eeprom = m_model->Eeprom();
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), eeprom.begin() + 110));
-    EXPECT_EQ(eeprom[109], 0xFF);
-    EXPECT_EQ(eeprom[128], 0xFF);
-
-    // SPACE at step 6 does nothing; the unplug brings step 1 back.
-    Space();
-    EXPECT_EQ(StepsShown(), 6);
-    m_backend.Unplug(m_id);
-    ASSERT_TRUE(WaitUntil([&] { return StepsShown() == 1; }));
-    EXPECT_EQ(PictureShown(), IDC_STEP1_PICTURE);
-    EXPECT_FALSE(m_dialog->IsDeviceReady());
-
-    // The next joystick: its first SPACE finds it and, the stick centred,
-    // passes step 1 in the same press.
-    const JoystickCalibrationData first = m_dialog->CalibrationData();
-    m_model = std::make_shared<JoystickModel>();
-    m_backend.Replug(m_id, m_model);
-    Space();
-    EXPECT_TRUE(m_dialog->IsConnected());
-    EXPECT_EQ(StepsShown(), 2);
-    m_prompts.Clear();
-    const uint16_t ends[][2] = {
-        {0x8000, 0x0000}, {0xFFFF, 0x8000}, {0x8000, 0xFFFF}, {0x0000, 0x8000}};
-    for (const auto& end : ends) {
-        Stick(end[0], end[1]);
-        Space();
-    }
-    EXPECT_EQ(StepsShown(), 6);
-    JoystickCalibrationData second = first;
-    CalculateJoystickCalibration(m_dialog->Captures(), second);
-    EXPECT_EQ(m_dialog->CalibrationData(), second);
-    EXPECT_EQ(second.Edge_Size, 0x0123);
-    EXPECT_EQ(second.MultInit_XN, 0x81);
-    std::array<uint8_t, kJoystickImageSize> secondImage{};
-    EncodeJoystickImage(second, secondImage);
-    const auto secondEeprom = m_model->Eeprom();
-    EXPECT_TRUE(std::equal(secondImage.begin(), secondImage.end(), secondEeprom.begin() + 110));
-}
+INSTANTIATE_TEST_SUITE_P(Simulated, JoystickEndToEndTest, ::testing::Values(kSimulatedBench));
 
 // Catches an off-by-one or signed comparison in the step checks, and a failed
 // check that does more than show its picture again.
@@ -316,7 +120,7 @@ TEST_F(JoystickDialogTest, KeysWhileAJoystickIsKnownAndWithout) {
     EXPECT_EQ(StepsShown(), 2);
 
     m_dialog.reset();
-    m_backend.Unplug(m_id);
+    ASSERT_TRUE(m_bench->Unplug());
     Start();
     Key(Qt::Key_Return);
     EXPECT_FALSE(m_dialog->isVisible());
@@ -335,7 +139,7 @@ TEST_F(JoystickDialogTest, FailedWriteIsReported) {
         Space();
     }
     Stick(0x0000, 0x8000);
-    m_backend.Unplug(m_id);
+    ASSERT_TRUE(m_bench->Unplug());
     Space();
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);

@@ -1,271 +1,309 @@
-// vyrn_uhid_bridge: runs a device model behind the kernel's /dev/uhid, so that
-// programs find, open, read and write it through hidraw like a USB device.
-//
-//   vyrn_uhid_bridge [MODEL]      MODEL: test (the default)
-//
-// The device is plugged in at start. Commands come on standard input, one a
-// line, and each gets one line of reply on standard output:
-//
-//   plug          plugged
-//   unplug        unplugged
-//   pause         paused N      stops the device's own reports; N of them were sent
-//   resume        resumed
-//   send HEX      sent          sends one input report, report ID first
-//   quit                        ends the bridge, as does the end of input
-//
-// A command that fails answers "error" and the reason. Each output report
-// that reaches the device is shown as "output HEX". Whoever starts the bridge
-// reads its output: a full pipe stalls the device.
+#include "UhidBridge.h"
 
 #include <poll.h>
-#include <sys/timerfd.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "Hex.h"
-#include "TestDevice.h"
-#include "UhidDevice.h"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 
 namespace {
 
-void Say(std::string line) {
-    line += '\n';
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t count = write(STDOUT_FILENO, rest.data(), rest.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
+using namespace std::chrono_literals;
+
+// While the device streams the bridge looks at the model's rate at least this
+// often, so that a rate set meanwhile takes effect.
+constexpr auto kRateRecheck = 5ms;
+constexpr auto kNodeRecheck = 10ms;
+
+bool HasLine(const std::string& text, const std::string& line) {
+    std::istringstream lines(text);
+    std::string candidate;
+    while (std::getline(lines, candidate)) {
+        if (candidate == line) {
+            return true;
         }
-        if (count < 0) {
-            return;
-        }
-        rest.remove_prefix(static_cast<size_t>(count));
+    }
+    return false;
+}
+
+}  // namespace
+
+UhidBridge::UhidBridge(std::string phys, OutputReportSeen onOutputReport)
+    : m_sPhys(std::move(phys)), m_onOutputReport(std::move(onOutputReport)) {
+    if (!m_device.Open()) {
+        m_sError = m_device.Error();
+        return;
+    }
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        m_sError = std::string("cannot create an eventfd: ") + std::strerror(errno);
+        return;
+    }
+    try {
+        m_thread = std::thread(&UhidBridge::Run, this);
+    } catch (const std::system_error& error) {
+        m_sError = std::string("cannot start the bridge's thread: ") + error.what();
     }
 }
 
-class Bridge {
-public:
-    Bridge(UhidDeviceModel& model, std::string phys) : m_model(model), m_sPhys(std::move(phys)) {}
-    ~Bridge() {
-        if (m_timerFd >= 0) {
-            close(m_timerFd);
+UhidBridge::~UhidBridge() {
+    Call([this] {
+        m_bQuit = true;
+        return 1;
+    });
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+    }
+}
+
+int UhidBridge::Plug(std::shared_ptr<SimDeviceModel> model) {
+    return Call([&] {
+        if (m_device.IsCreated()) {
+            m_sError = "plugged in already";
+            return 0;
         }
-    }
-    Bridge(const Bridge&) = delete;
-    Bridge& operator=(const Bridge&) = delete;
+        m_model = std::move(model);
+        return SetPlugged(true);
+    });
+}
 
-    int Run();
+int UhidBridge::Unplug() {
+    return Call([this] {
+        if (!m_device.IsCreated()) {
+            m_sError = "unplugged already";
+            return 0;
+        }
+        return SetPlugged(false);
+    });
+}
 
-private:
-    int SetPlugged(bool bPlugged);
-    int OnUhidEvent();
-    int OnTimer();
-    int OnInput();
-    int OnCommand(std::string_view line);
-    int SendReports(const std::vector<std::vector<uint8_t>>& reports);
-    void ArmTimer();
-    int Fatal(const std::string& what);
+int UhidBridge::Pause(uint64_t& ordinaryReportsSent) {
+    return Call([&] {
+        m_bPaused = true;
+        ordinaryReportsSent = m_nOrdinaryReportsSent;
+        return 1;
+    });
+}
 
-    UhidDeviceModel& m_model;
-    std::string m_sPhys;
-    UhidDevice m_device;
-    int m_timerFd = -1;
-    bool m_bOpen = false;  // some file on the host has the device open
-    bool m_bPaused = false;
-    bool m_bQuit = false;
-    unsigned long m_nStreamReportsSent = 0;
-    std::string m_sInput;
-};
+int UhidBridge::Resume() {
+    return Call([this] {
+        m_bPaused = false;
+        m_nextReport = Clock::now();
+        return 1;
+    });
+}
 
-int Bridge::Run() {
-    if (!m_device.Open()) {
-        return Fatal(m_device.Error());
+int UhidBridge::SendInputReport(std::vector<uint8_t> report) {
+    return Call([&] {
+        if (!m_device.IsCreated()) {
+            m_sError = "unplugged";
+            return 0;
+        }
+        if (!m_device.SendInputReport(report)) {
+            m_sError = m_device.Error();
+            return 0;
+        }
+        return 1;
+    });
+}
+
+bool UhidBridge::IsPlugged() {
+    return Call([this] { return m_device.IsCreated() ? 1 : 0; }) == 1;
+}
+
+std::string UhidBridge::Error() {
+    if (!m_thread.joinable()) {
+        return m_sError;  // nothing else writes it
     }
-    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (m_timerFd < 0) {
-        return Fatal(std::string("cannot create a timer: ") + std::strerror(errno));
+    std::string error;
+    Call([&] {
+        error = m_sError;
+        return 1;
+    });
+    return error;
+}
+
+int UhidBridge::Call(std::function<int()> work) {
+    if (!m_thread.joinable()) {
+        return 0;
     }
-    if (!SetPlugged(true)) {
-        return Fatal(m_device.Error());
+    std::packaged_task<int()> task(std::move(work));
+    std::future<int> done = task.get_future();
+    {
+        std::lock_guard lock(m_callMutex);
+        m_calls.push_back(std::move(task));
     }
-    Say("plugged");
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+    return done.get();
+}
+
+void UhidBridge::Run() {
     while (!m_bQuit) {
-        pollfd fds[] = {
-            {m_device.Fd(), POLLIN, 0}, {m_timerFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fatal(std::string("poll failed: ") + std::strerror(errno));
+        const Clock::time_point now = Clock::now();
+        SendDue(now);
+        pollfd fds[] = {{m_bUhidBroken ? -1 : m_device.Fd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        timespec timeout{};
+        const Clock::time_point wake = NextWake(now);
+        if (wake != Clock::time_point::max()) {
+            const auto left = std::max(Clock::duration::zero(), wake - Clock::now());
+            const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+            timeout.tv_sec = static_cast<time_t>(seconds.count());
+            timeout.tv_nsec = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
         }
-        if ((fds[0].revents & POLLIN) && !OnUhidEvent()) {
-            return 0;
+        if (ppoll(fds, 2, wake == Clock::time_point::max() ? nullptr : &timeout, nullptr) < 0) {
+            continue;  // EINTR
         }
-        if ((fds[1].revents & POLLIN) && !OnTimer()) {
-            return 0;
+        if (fds[0].revents & POLLIN) {
+            OnUhidEvent();
         }
-        if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) && !OnInput()) {
-            return 0;
+        if (fds[1].revents & POLLIN) {
+            RunCalls();
         }
     }
-    return 1;
+}
+
+void UhidBridge::RunCalls() {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
+    std::deque<std::packaged_task<int()>> calls;
+    {
+        std::lock_guard lock(m_callMutex);
+        calls.swap(m_calls);
+    }
+    for (std::packaged_task<int()>& call : calls) {
+        call();
+    }
 }
 
 // A new device starts closed; an unplugged one is closed for good.
-int Bridge::SetPlugged(bool bPlugged) {
-    if (!(bPlugged ? m_device.Create(m_model, m_sPhys) : m_device.Destroy())) {
+int UhidBridge::SetPlugged(bool bPlugged) {
+    if (!(bPlugged ? m_device.Create(*m_model, m_sPhys) : m_device.Destroy())) {
+        m_sError = m_device.Error();
         return 0;
     }
     m_bOpen = false;
-    ArmTimer();
+    m_lateReplies.clear();
     return 1;
 }
 
-int Bridge::OnUhidEvent() {
+bool UhidBridge::IsStreaming() const {
+    return m_device.IsCreated() && m_bOpen && !m_bPaused && !m_bUhidBroken;
+}
+
+void UhidBridge::OnUhidEvent() {
     UhidEvent event;
     if (!m_device.ReadEvent(event)) {
-        return Fatal(m_device.Error());
+        m_sError = m_device.Error();
+        m_bUhidBroken = true;
+        return;
     }
     switch (event.Type) {
         case UhidEvent::Kind::Open:
             m_bOpen = true;
+            m_nextReport = Clock::now();
             break;
         case UhidEvent::Kind::Close:
         case UhidEvent::Kind::Stop:
             m_bOpen = false;
             break;
-        case UhidEvent::Kind::OutputReport:
-            Say("output " + ToHex(event.Report));
-            return SendReports(m_model.OnOutputReport(event.Report));
+        case UhidEvent::Kind::OutputReport: {
+            if (m_onOutputReport) {
+                m_onOutputReport(event.Report);
+            }
+            const Clock::time_point now = Clock::now();
+            for (SimReply& reply : m_model->HandleOutputReport(event.Report)) {
+                if (reply.delayMs == 0) {
+                    Send(reply.report);
+                } else {
+                    m_lateReplies.emplace(now + std::chrono::milliseconds(reply.delayMs),
+                                          std::move(reply.report));
+                }
+            }
+            break;
+        }
         default:
             break;
     }
-    ArmTimer();
-    return 1;
 }
 
-// One report per expiry, however many periods passed: a device that was not
-// polled does not send the reports it missed.
-int Bridge::OnTimer() {
-    uint64_t expiries = 0;
-    if (read(m_timerFd, &expiries, sizeof expiries) < 0 || !m_bOpen || m_bPaused) {
-        return 1;
+void UhidBridge::SendDue(Clock::time_point now) {
+    while (!m_lateReplies.empty() && m_lateReplies.begin()->first <= now) {
+        Send(m_lateReplies.begin()->second);
+        m_lateReplies.erase(m_lateReplies.begin());
     }
-    if (!m_device.SendInputReport(m_model.NextInputReport())) {
-        return Fatal(m_device.Error());
+    const uint32_t rate = IsStreaming() ? m_model->ReportRateHz() : 0;
+    if (rate == 0) {
+        m_nextReport = now;
+        return;
     }
-    ++m_nStreamReportsSent;
-    return 1;
+    if (now < m_nextReport) {
+        return;
+    }
+    Send(m_model->MakeInputReport());
+    ++m_nOrdinaryReportsSent;
+    // Deadlines keep the average rate; a device that was not polled in time
+    // does not send the reports it missed in a burst.
+    const auto period = std::chrono::duration_cast<Clock::duration>(1s) / rate;
+    m_nextReport += period;
+    if (m_nextReport <= now) {
+        m_nextReport = now + period;
+    }
 }
 
-int Bridge::OnInput() {
-    char buffer[4096];
-    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) {
-        return 1;
+// A report the kernel does not take is lost, as on a wire; the reason stays.
+void UhidBridge::Send(const std::vector<uint8_t>& report) {
+    if (!m_device.SendInputReport(report)) {
+        m_sError = m_device.Error();
     }
-    if (count <= 0) {
-        m_bQuit = true;
-        return 1;
+}
+
+UhidBridge::Clock::time_point UhidBridge::NextWake(Clock::time_point now) const {
+    Clock::time_point wake = Clock::time_point::max();
+    if (!m_lateReplies.empty()) {
+        wake = m_lateReplies.begin()->first;
     }
-    m_sInput.append(buffer, static_cast<size_t>(count));
-    size_t end;
-    while (!m_bQuit && (end = m_sInput.find('\n')) != std::string::npos) {
-        const std::string line = m_sInput.substr(0, end);
-        m_sInput.erase(0, end + 1);
-        if (!OnCommand(line)) {
-            return 0;
+    if (IsStreaming()) {
+        wake = std::min(wake, now + kRateRecheck);
+        if (m_model->ReportRateHz() > 0) {
+            wake = std::min(wake, m_nextReport);
         }
     }
-    return 1;
+    return wake;
 }
 
-int Bridge::OnCommand(std::string_view line) {
-    const size_t blank = line.find(' ');
-    const std::string_view command = line.substr(0, blank);
-    const std::string_view argument =
-        blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-    if (command == "plug" || command == "unplug") {
-        const bool bPlug = command == "plug";
-        const std::string state = bPlug ? "plugged" : "unplugged";
-        if (m_device.IsCreated() == bPlug) {
-            Say("error " + state + " already");
-        } else if (!SetPlugged(bPlug)) {
-            return Fatal(m_device.Error());
-        } else {
-            Say(state);
-        }
-    } else if (command == "pause") {
-        m_bPaused = true;
-        ArmTimer();
-        Say("paused " + std::to_string(m_nStreamReportsSent));
-    } else if (command == "resume") {
-        m_bPaused = false;
-        ArmTimer();
-        Say("resumed");
-    } else if (command == "send") {
-        std::vector<uint8_t> report;
-        if (!ParseHex(argument, report)) {
-            Say("error send takes the report in hex");
-        } else if (!m_device.IsCreated()) {
-            Say("error unplugged");
-        } else if (!m_device.SendInputReport(report)) {
-            return Fatal(m_device.Error());
-        } else {
-            Say("sent");
-        }
-    } else if (command == "quit") {
-        m_bQuit = true;
-    } else {
-        Say("error unknown command " + std::string(command));
-    }
-    return 1;
-}
-
-int Bridge::SendReports(const std::vector<std::vector<uint8_t>>& reports) {
-    for (const std::vector<uint8_t>& report : reports) {
-        if (!m_device.SendInputReport(report)) {
-            return Fatal(m_device.Error());
+std::string FindHidrawPath(const std::string& phys) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/hidraw", ignored)) {
+        std::ifstream uevent(entry.path() / "device" / "uevent");
+        std::stringstream text;
+        text << uevent.rdbuf();
+        if (HasLine(text.str(), "HID_PHYS=" + phys)) {
+            const fs::path node = fs::path("/dev") / entry.path().filename();
+            return fs::exists(node, ignored) ? node.string() : std::string();
         }
     }
-    return 1;
+    return {};
 }
 
-// The timer runs only while the device streams, which keeps an idle guest idle.
-void Bridge::ArmTimer() {
-    const auto period = m_model.InputReportPeriod();
-    itimerspec spec{};
-    if (m_device.IsCreated() && m_bOpen && !m_bPaused && period.count() > 0) {
-        spec.it_interval.tv_sec = static_cast<time_t>(period.count() / 1000000);
-        spec.it_interval.tv_nsec = static_cast<long>(period.count() % 1000000 * 1000);
-        spec.it_value = spec.it_interval;
+std::string WaitForHidrawPath(const std::string& phys,
+                              std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        std::string path = FindHidrawPath(phys);
+        if (!path.empty() || std::chrono::steady_clock::now() > deadline) {
+            return path;
+        }
+        std::this_thread::sleep_for(kNodeRecheck);
     }
-    timerfd_settime(m_timerFd, 0, &spec, nullptr);
-}
-
-int Bridge::Fatal(const std::string& what) {
-    std::fprintf(stderr, "vyrn_uhid_bridge: %s\n", what.c_str());
-    return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::string_view modelName = argc > 1 ? argv[1] : "test";
-    std::unique_ptr<UhidDeviceModel> model;
-    if (argc <= 2 && modelName == "test") {
-        model = std::make_unique<TestDevice>();
-    } else {
-        std::fprintf(stderr, "usage: vyrn_uhid_bridge [test]\n");
-        return 2;
-    }
-    Bridge bridge(*model, "vyrn-uhid-bridge/" + std::to_string(getpid()));
-    return bridge.Run() ? 0 : 1;
 }

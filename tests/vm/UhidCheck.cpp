@@ -1,8 +1,8 @@
-// Runs inside the test guest (tests/vm/run): the test device behind the uhid
-// bridge meets the kernel's HID core and hidraw driver, and these checks hold
-// the kernel to what our hidraw backend relies on. They open only the hidraw
-// node of the device that their own bridge created, told apart by HID_PHYS,
-// never another device with the same vendor and product.
+// Runs inside the test guest (tests/vm/run): the throttle model behind the
+// uhid bridge program meets the kernel's HID core and hidraw driver, and these
+// checks hold the kernel to what our hidraw backend relies on. They open only
+// the hidraw node of the device that their own bridge created, told apart by
+// HID_PHYS, never another device with the same vendor and product.
 
 #include <fcntl.h>
 #include <linux/hidraw.h>
@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +31,11 @@
 #include <thread>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "Hex.h"
-#include "TestDevice.h"
+#include "UhidBridge.h"
+#include "devicelink/DeviceProtocol.h"
+#include "simdevice/ThrottleModel.h"
 
 extern char** environ;
 
@@ -39,10 +43,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 
 // Generous for an emulated CPU; only a failing check waits this long.
 constexpr auto kWait = 10s;
 constexpr size_t kHidrawQueueLength = 63;
+constexpr size_t kReportLength = 64;  // the bridged throttle's, report ID included
+
+// An ordinary report of the throttle's length as a test sends it: its
+// sequence number in bytes 1 to 4 and (sequence + offset) & 0xFF in every
+// later byte, so that a reader sees a lost, doubled, cut or shifted report.
+std::vector<uint8_t> NumberedReport(uint32_t sequence) {
+    std::vector<uint8_t> report(kReportLength);
+    report[0] = kOrdinaryReportId;
+    StoreLe32(report, kSequenceOffset, sequence);
+    for (size_t i = kSequenceOffset + 4; i < kReportLength; ++i) {
+        report[i] = static_cast<uint8_t>(sequence + i);
+    }
+    return report;
+}
 
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -194,46 +213,19 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-bool HasLine(const std::string& text, const std::string& line) {
-    std::istringstream lines(text);
-    std::string candidate;
-    while (std::getline(lines, candidate)) {
-        if (candidate == line) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The hidraw node whose HID device has this HID_PHYS, found the way our
-// backend enumerates: /sys/class/hidraw/*, then the uevent of the parent.
+// The hidraw node of the device with this HID_PHYS, with its HID device's uevent.
 struct HidrawNode {
-    std::string Name;  // hidrawN
+    std::string Path;  // /dev/hidrawN
     std::string Uevent;
 };
 
-std::optional<HidrawNode> FindHidraw(const std::string& phys) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/hidraw", error)) {
-        const std::string uevent = ReadText(entry.path() / "device" / "uevent");
-        if (HasLine(uevent, "HID_PHYS=" + phys)) {
-            return HidrawNode{entry.path().filename().string(), uevent};
-        }
-    }
-    return std::nullopt;
-}
-
-// The kernel adds the HID device from a work queue after the create.
 std::optional<HidrawNode> WaitForHidraw(const std::string& phys) {
-    const Clock::time_point deadline = Clock::now() + kWait;
-    while (Clock::now() < deadline) {
-        const std::optional<HidrawNode> node = FindHidraw(phys);
-        if (node && std::filesystem::exists("/dev/" + node->Name)) {
-            return node;
-        }
-        std::this_thread::sleep_for(10ms);
+    const std::string path = WaitForHidrawPath(phys, Clock::now() + kWait);
+    if (path.empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    return HidrawNode{path, ReadText("/sys/class/hidraw" / name / "device" / "uevent")};
 }
 
 // The length read, 0 when nothing came before the deadline, -1 with errno.
@@ -271,8 +263,8 @@ protected:
     }
 
     UniqueFd OpenNode() {
-        UniqueFd fd(open(("/dev/" + m_node.Name).c_str(), O_RDWR | O_CLOEXEC));
-        EXPECT_GE(fd.Get(), 0) << "/dev/" << m_node.Name << ": " << std::strerror(errno);
+        UniqueFd fd(open(m_node.Path.c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_GE(fd.Get(), 0) << m_node.Path << ": " << std::strerror(errno);
         return fd;
     }
 
@@ -295,8 +287,9 @@ TEST_F(UhidStack, NodeShowsTheIdentityAndDescriptorOfTheDevice) {
     // Catches a device that our backend's discovery cannot recognise: the
     // wrong bus, vendor or product in sysfs or HIDIOCGRAWINFO, or a report
     // descriptor that reaches the reader cut or changed.
-    EXPECT_TRUE(HasLine(m_node.Uevent, "HID_ID=0003:00005E1C:00007B31")) << m_node.Uevent;
-    EXPECT_TRUE(HasLine(m_node.Uevent, "HID_NAME=Vyrn uhid test device")) << m_node.Uevent;
+    const std::string lines = "\n" + m_node.Uevent;
+    EXPECT_THAT(lines, HasSubstr("\nHID_ID=0003:00005E1C:00007B31\n"));
+    EXPECT_THAT(lines, HasSubstr("\nHID_NAME=throttle\n"));
 
     UniqueFd file = OpenNode();
     int size = 0;
@@ -304,34 +297,39 @@ TEST_F(UhidStack, NodeShowsTheIdentityAndDescriptorOfTheDevice) {
     hidraw_report_descriptor descriptor{};
     descriptor.size = static_cast<uint32_t>(size);
     ASSERT_EQ(ioctl(file.Get(), HIDIOCGRDESC, &descriptor), 0);
-    const std::span<const uint8_t> expected = TestDevice::Descriptor();
     EXPECT_EQ(std::vector<uint8_t>(descriptor.value, descriptor.value + size),
-              std::vector<uint8_t>(expected.begin(), expected.end()));
+              ThrottleModel().ReportDescriptor());
 
     hidraw_devinfo info{};
     ASSERT_EQ(ioctl(file.Get(), HIDIOCGRAWINFO, &info), 0);
     EXPECT_EQ(info.bustype, static_cast<uint32_t>(BUS_USB));
-    EXPECT_EQ(static_cast<uint16_t>(info.vendor), TestDevice::kVendorId);
-    EXPECT_EQ(static_cast<uint16_t>(info.product), TestDevice::kProductId);
+    EXPECT_EQ(static_cast<uint16_t>(info.vendor), kVyrnVendorId);
+    EXPECT_EQ(static_cast<uint16_t>(info.product), kThrottleProductId);
 }
 
 TEST_F(UhidStack, NoReportIsLostAtTheDeviceRate) {
     // Catches reports lost, doubled, cut or reordered between the device and a
-    // reader that keeps up: each report must be the stream report that
-    // follows the one before, ID in byte 0, and the last one read must be the
-    // last one the device says it sent.
+    // reader that keeps up: each report must be the ordinary report that
+    // follows the one before, ID in byte 0, the axes unchanged, and the last
+    // one read must be the last one the bridge says it sent.
     UniqueFd file = OpenNode();
     std::vector<uint8_t> report;
+    std::vector<uint8_t> firstReport;
     uint32_t first = 0;
     uint32_t last = 0;
     auto expectNext = [&]() {
         ASSERT_GT(ReadReport(file.Get(), Clock::now() + kWait, report), 0) << std::strerror(errno);
-        const uint32_t sequence = TestDevice::StreamSequence(report);
-        ASSERT_EQ(report, TestDevice::StreamReport(sequence));
-        if (first == 0) {
+        ASSERT_EQ(report.size(), kReportLength);
+        const uint32_t sequence = LoadLe32(report, kSequenceOffset);
+        if (firstReport.empty()) {
+            ASSERT_EQ(report[0], kOrdinaryReportId);
+            firstReport = report;
             first = sequence;
         } else {
             ASSERT_EQ(sequence, last + 1);
+            std::vector<uint8_t> expected = firstReport;
+            StoreLe32(expected, kSequenceOffset, sequence);
+            ASSERT_EQ(report, expected);
         }
         last = sequence;
     };
@@ -341,17 +339,18 @@ TEST_F(UhidStack, NoReportIsLostAtTheDeviceRate) {
     }
     const std::string paused = m_bridge.Command("pause");
     ASSERT_TRUE(paused.starts_with("paused ")) << paused;
+    // The model counts its reports from 0, the bridge from 1.
     const uint32_t sent = static_cast<uint32_t>(std::stoul(paused.substr(7)));
-    while (last < sent) {
+    while (last + 1 < sent) {
         ASSERT_NO_FATAL_FAILURE(expectNext());
     }
-    EXPECT_EQ(last, sent);
+    EXPECT_EQ(last + 1, sent);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     RecordProperty("reports", static_cast<int>(last - first + 1));
     std::printf("%u reports in %.2f s\n", last - first + 1, seconds);
 }
 
-TEST_F(UhidStack, OutputReportReachesTheDeviceAndItsEchoEveryOpenFile) {
+TEST_F(UhidStack, OutputReportReachesTheDeviceAndItsReplyEveryOpenFile) {
     // Catches a write that does not reach the device whole, with its report ID
     // in byte 0, and a reply that only one of two open files gets: hidraw
     // gives every open file its own copy.
@@ -360,21 +359,23 @@ TEST_F(UhidStack, OutputReportReachesTheDeviceAndItsEchoEveryOpenFile) {
     ASSERT_NO_FATAL_FAILURE(Quiet(first.Get()));
     ReadQueued(second.Get());
 
-    std::vector<uint8_t> report(TestDevice::kReportLength);
-    report[0] = TestDevice::kOutputReportId;
-    for (size_t i = 1; i < report.size(); ++i) {
-        report[i] = static_cast<uint8_t>(0xA0 ^ i);
-    }
-    ASSERT_EQ(write(first.Get(), report.data(), report.size()), static_cast<ssize_t>(report.size()))
+    std::vector<uint8_t> command(kReportLength);
+    command[0] = kCommandReportId;
+    command[kCommandCodeOffset] = kReadCommand;
+    command[kAddressOffset] = 0x6E;
+    command[kCountOffset] = kReadCommandFlag;
+    ASSERT_EQ(write(first.Get(), command.data(), command.size()),
+              static_cast<ssize_t>(command.size()))
         << std::strerror(errno);
-    EXPECT_EQ(m_bridge.NextOutputReport(), ToHex(report));
+    EXPECT_EQ(m_bridge.NextOutputReport(), ToHex(command));
 
-    std::vector<uint8_t> echo = report;
-    echo[0] = TestDevice::kEchoReportId;
+    // The bridged throttle is as fresh as this one.
+    const std::vector<SimReply> replies = ThrottleModel().HandleOutputReport(command);
+    ASSERT_EQ(replies.size(), 1u);
     std::vector<uint8_t> received;
     for (const UniqueFd* file : {&first, &second}) {
         ASSERT_GT(ReadReport(file->Get(), Clock::now() + kWait, received), 0);
-        EXPECT_EQ(received, echo);
+        EXPECT_EQ(received, replies[0].report);
     }
 }
 
@@ -386,12 +387,12 @@ TEST_F(UhidStack, FullQueueKeepsItsOldestReports) {
     ASSERT_NO_FATAL_FAILURE(Quiet(file.Get()));
     constexpr uint32_t kFirst = 1000;
     for (uint32_t i = 0; i < kHidrawQueueLength + 10; ++i) {
-        ASSERT_NO_FATAL_FAILURE(Send(TestDevice::StreamReport(kFirst + i)));
+        ASSERT_NO_FATAL_FAILURE(Send(NumberedReport(kFirst + i)));
     }
     const std::vector<std::vector<uint8_t>> queued = ReadQueued(file.Get());
     ASSERT_EQ(queued.size(), kHidrawQueueLength);
     for (uint32_t i = 0; i < queued.size(); ++i) {
-        EXPECT_EQ(queued[i], TestDevice::StreamReport(kFirst + i));
+        EXPECT_EQ(queued[i], NumberedReport(kFirst + i));
     }
 }
 
@@ -405,12 +406,12 @@ TEST_F(UhidStack, ReportsTheDescriptorDoesNotDeclareNeverReachTheReader) {
         std::vector<uint8_t> report;
         bool delivered;
     };
-    std::vector<uint8_t> shorter = TestDevice::StreamReport(7);
+    std::vector<uint8_t> shorter = NumberedReport(7);
     shorter.resize(10);
-    std::vector<uint8_t> undeclared = TestDevice::StreamReport(8);
+    std::vector<uint8_t> undeclared = NumberedReport(8);
     undeclared[0] = 5;
-    std::vector<uint8_t> longer = TestDevice::StreamReport(9);
-    longer.resize(TestDevice::kReportLength + 16, 0x5A);
+    std::vector<uint8_t> longer = NumberedReport(9);
+    longer.resize(kReportLength + 16, 0x5A);
     const std::vector<Case> cases = {
         {"shorter than declared", shorter, false},
         {"undeclared report ID", undeclared, false},
@@ -419,7 +420,7 @@ TEST_F(UhidStack, ReportsTheDescriptorDoesNotDeclareNeverReachTheReader) {
 
     UniqueFd file = OpenNode();
     ASSERT_NO_FATAL_FAILURE(Quiet(file.Get()));
-    const std::vector<uint8_t> marker = TestDevice::StreamReport(99);
+    const std::vector<uint8_t> marker = NumberedReport(99);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Send(c.report));
@@ -454,11 +455,11 @@ TEST_F(UhidStack, UnplugHangsUpOpenFilesAndReplugBringsTheDeviceBack) {
     EXPECT_EQ(count, -1);
     EXPECT_EQ(errno, EIO);
     EXPECT_LE(leftovers, kHidrawQueueLength);
-    report.assign(TestDevice::kReportLength, 0);
-    report[0] = TestDevice::kOutputReportId;
+    report.assign(kReportLength, 0);
+    report[0] = kCommandReportId;
     EXPECT_EQ(write(file.Get(), report.data(), report.size()), -1);
     EXPECT_EQ(errno, ENODEV);
-    EXPECT_FALSE(FindHidraw(m_bridge.Phys()));
+    EXPECT_EQ(FindHidrawPath(m_bridge.Phys()), "");
 
     ASSERT_EQ(m_bridge.Command("plug"), "plugged");
     const std::optional<HidrawNode> node = WaitForHidraw(m_bridge.Phys());
@@ -466,7 +467,7 @@ TEST_F(UhidStack, UnplugHangsUpOpenFilesAndReplugBringsTheDeviceBack) {
     m_node = *node;
     UniqueFd replugged = OpenNode();
     ASSERT_GT(ReadReport(replugged.Get(), Clock::now() + kWait, report), 0);
-    EXPECT_EQ(report[0], TestDevice::kStreamReportId);
+    EXPECT_EQ(report[0], kOrdinaryReportId);
 }
 
 }  // namespace

@@ -92,22 +92,22 @@ int UhidDevice::Open() {
     return m_fd >= 0 ? 1 : Fail("cannot open /dev/uhid");
 }
 
-int UhidDevice::Create(const UhidDeviceModel& model, std::string_view phys) {
-    const std::span<const uint8_t> descriptor = model.ReportDescriptor();
+int UhidDevice::Create(const SimDeviceModel& model, std::string_view phys) {
+    const std::vector<uint8_t> descriptor = model.ReportDescriptor();
     if (descriptor.size() > kMaxDescriptorSize) {
         m_sError = "the report descriptor is longer than uhid takes";
         return 0;
     }
-    const UhidDeviceIdentity identity = model.Identity();
+    const HidAttributes attributes = model.Attributes();
     EventBytes event{};
     StoreLe32(event, kType, UHID_CREATE2);
-    StoreText(event, kCreateName, kCreateNameSize, identity.Name);
+    StoreText(event, kCreateName, kCreateNameSize, model.Name());
     StoreText(event, kCreatePhys, kCreatePhysSize, phys);
     StoreLe16(event, kCreateDescriptorSize, static_cast<uint16_t>(descriptor.size()));
     StoreLe16(event, kCreateBus, BUS_USB);
-    StoreLe32(event, kCreateVendor, identity.VendorId);
-    StoreLe32(event, kCreateProduct, identity.ProductId);
-    StoreLe32(event, kCreateVersion, identity.Version);
+    StoreLe32(event, kCreateVendor, attributes.VendorID);
+    StoreLe32(event, kCreateProduct, attributes.ProductID);
+    StoreLe32(event, kCreateVersion, attributes.VersionNumber);
     std::copy(descriptor.begin(), descriptor.end(), event.begin() + kCreateDescriptor);
     if (!Write(event, "create the device")) {
         return 0;

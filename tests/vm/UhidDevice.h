@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "UhidDeviceModel.h"
+#include "platform/hid/sim/SimDeviceModel.h"
 
 // What the kernel told the device through /dev/uhid.
 struct UhidEvent {
@@ -30,9 +30,10 @@ public:
     // For poll(): readable when the kernel has an event for the device.
     int Fd() const { return m_fd; }
 
-    // Plugs the device in over USB with the model's identity and descriptor.
-    // phys is the HID_PHYS that tells this device from others of its kind.
-    int Create(const UhidDeviceModel& model, std::string_view phys);
+    // Plugs the device in over USB with the model's name, IDs and report
+    // descriptor. phys is the HID_PHYS that tells this device from others of
+    // its kind.
+    int Create(const SimDeviceModel& model, std::string_view phys);
     int Destroy();
     bool IsCreated() const { return m_bCreated; }
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devicelink/DeviceLink.h"
+
+// Stands in for a program's dialog: records what the hooks saw.
+class TestLink : public DeviceLink {
+public:
+    using DeviceLink::DeviceLink;
+    ~TestLink() override { CloseDevice(); }
+
+    using DeviceLink::m_bPauseReader;
+    using DeviceLink::m_bReaderPaused;
+    using DeviceLink::m_nInBufLen;
+    using DeviceLink::m_szDevicePath;
+
+    struct Report {
+        std::vector<uint8_t> buffer;
+        uint32_t bytesRead;
+    };
+
+    std::vector<Report> Reports() const {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> details;  // one per message, empty where no reason was known
+    std::atomic<uint64_t> reportCount{0};
+    std::atomic<uint64_t> sequenceGaps{0};  // ordinary reports that did not follow the one before
+    std::atomic<bool> ackSeenInHook{false};
+    std::atomic<int> readerStarts{0};
+    std::atomic<uint64_t> reportsAtReaderStart{0};
+    int readerStartsAtOpen = -1;
+    std::optional<std::vector<uint8_t>> eepromRead;
+    bool pauseHeldDuringEepromRead = false;
+
+protected:
+    void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override {
+        if (buffer.size() > kSequenceEnd && buffer[0] == 3) {
+            uint32_t sequence = 0;
+            for (size_t i = 0; i < 4; ++i) {
+                sequence |= static_cast<uint32_t>(buffer[1 + i]) << (8 * i);
+            }
+            if (m_haveSequence && sequence != m_lastSequence + 1) {
+                ++sequenceGaps;
+            }
+            m_haveSequence = true;
+            m_lastSequence = sequence;
+        }
+        if (m_bReaderPaused) {
+            ackSeenInHook = true;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_reports.size() < kKeptReports) {
+                m_reports.push_back(
+                    {std::vector<uint8_t>(buffer.begin(), buffer.end()), bytesRead});
+            }
+        }
+        ++reportCount;
+    }
+    void OnReaderStart() override {
+        reportsAtReaderStart = reportCount.load();
+        m_haveSequence = false;
+        ++readerStarts;
+    }
+    void OnDeviceOpened() override { readerStartsAtOpen = readerStarts; }
+    void OnEepromRead(std::span<const uint8_t> bytes) override {
+        eepromRead.emplace(bytes.begin(), bytes.end());
+        pauseHeldDuringEepromRead = m_bPauseReader && m_bReaderPaused;
+    }
+    void ShowDebugMessage(const std::string& text, const std::string& detail) override {
+        messages.push_back(text);
+        details.push_back(detail);
+    }
+
+private:
+    static constexpr size_t kSequenceEnd = 4;
+    static constexpr size_t kKeptReports = 64;
+    mutable std::mutex m_mutex;
+    std::vector<Report> m_reports;
+    bool m_haveSequence = false;  // reader thread only
+    uint32_t m_lastSequence = 0;
+};

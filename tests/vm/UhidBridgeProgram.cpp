@@ -1,0 +1,122 @@
+// vyrn_uhid_bridge: runs a firmware model behind the kernel's /dev/uhid, so
+// that programs find, open, read and write it through hidraw like a USB device.
+//
+//   vyrn_uhid_bridge [MODEL]      MODEL: throttle (the default) or joystick
+//
+// The device is plugged in at start, its HID_PHYS "vyrn-uhid-bridge/PID".
+// Commands come on standard input, one a line, and each gets one line of reply
+// on standard output:
+//
+//   plug          plugged
+//   unplug        unplugged
+//   pause         paused N      holds the device's own reports back; N of them were sent
+//   resume        resumed
+//   send HEX      sent          sends one input report, report ID first
+//   quit                        ends the bridge, as does the end of input
+//
+// A command that fails answers "error" and the reason. Each output report
+// that reaches the device is shown as "output HEX". Whoever starts the bridge
+// reads its output: a full pipe stalls the device.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Hex.h"
+#include "UhidBridge.h"
+#include "simdevice/JoystickModel.h"
+#include "simdevice/ThrottleModel.h"
+
+namespace {
+
+// Output reports come from the bridge's thread, replies from the main one:
+// each line goes out whole.
+void Say(std::string line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    line += '\n';
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t count = write(STDOUT_FILENO, rest.data(), rest.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return;
+        }
+        rest.remove_prefix(static_cast<size_t>(count));
+    }
+}
+
+std::shared_ptr<SimDeviceModel> MakeModel(std::string_view name) {
+    if (name == "throttle") {
+        return std::make_shared<ThrottleModel>();
+    }
+    if (name == "joystick") {
+        return std::make_shared<JoystickModel>();
+    }
+    return nullptr;
+}
+
+// Answers one command line; false when the bridge is to end.
+bool OnCommand(UhidBridge& bridge, const std::shared_ptr<SimDeviceModel>& model,
+               std::string_view line) {
+    const size_t blank = line.find(' ');
+    const std::string_view command = line.substr(0, blank);
+    const std::string_view argument =
+        blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    const auto answer = [&](int ok, const std::string& reply) {
+        Say(ok ? reply : "error " + bridge.Error());
+    };
+    if (command == "plug") {
+        answer(bridge.Plug(model), "plugged");
+    } else if (command == "unplug") {
+        answer(bridge.Unplug(), "unplugged");
+    } else if (command == "pause") {
+        uint64_t sent = 0;
+        const int ok = bridge.Pause(sent);
+        answer(ok, "paused " + std::to_string(sent));
+    } else if (command == "resume") {
+        answer(bridge.Resume(), "resumed");
+    } else if (command == "send") {
+        std::vector<uint8_t> report;
+        if (!ParseHex(argument, report)) {
+            Say("error send takes the report in hex");
+        } else {
+            answer(bridge.SendInputReport(std::move(report)), "sent");
+        }
+    } else if (command == "quit") {
+        return false;
+    } else {
+        Say("error unknown command " + std::string(command));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::shared_ptr<SimDeviceModel> model = MakeModel(argc > 1 ? argv[1] : "throttle");
+    if (argc > 2 || !model) {
+        std::fprintf(stderr, "usage: vyrn_uhid_bridge [throttle|joystick]\n");
+        return 2;
+    }
+    UhidBridge bridge("vyrn-uhid-bridge/" + std::to_string(getpid()),
+                      [](std::span<const uint8_t> report) { Say("output " + ToHex(report)); });
+    if (!bridge.Plug(model)) {
+        std::fprintf(stderr, "vyrn_uhid_bridge: %s\n", bridge.Error().c_str());
+        return 1;
+    }
+    Say("plugged");
+    std::string line;
+    while (std::getline(std::cin, line) && OnCommand(bridge, model, line)) {
+    }
+    return 0;
+}
