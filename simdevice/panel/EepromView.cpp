@@ -5,7 +5,13 @@
 
 EepromView::EepromView(int nFirstAddress, int nCount, QWidget* parent)
     : QWidget(parent), m_nFirstAddress(nFirstAddress), m_nCount(nCount) {
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A named family rather than the desktop's fixed font, so that the panel
+    // (and the guide's screenshots of it) look the same on every machine
+    // that has the fonts the tools install with.
+    QFont fixed(QStringLiteral("DejaVu Sans Mono"),
+                QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
+    fixed.setStyleHint(QFont::Monospace);
+    setFont(fixed);
 }
 
 void EepromView::SetContents(std::span<const uint8_t, 256> eeprom,
