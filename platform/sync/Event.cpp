@@ -4,25 +4,26 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <thread>
 #include <vector>
 
-namespace {
+PollDeadline::PollDeadline(uint32_t timeoutMs)
+    : m_bForever(timeoutMs == kWaitForever),
+      m_end(std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(m_bForever ? 0 : timeoutMs)) {}
 
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds left until the deadline, for poll(): -1 waits forever.
-int RemainingMs(bool forever, Clock::time_point deadline) {
-    if (forever) {
+int PollDeadline::PollMs() const {
+    if (m_bForever) {
         return -1;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
 }
-
-}  // namespace
 
 Event::Event(ResetMode mode, bool initiallySignalled)
     : m_mode(mode), m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
@@ -83,8 +84,7 @@ bool Event::Wait(uint32_t timeoutMs) {
 }
 
 int WaitForAny(std::span<Event* const> events, uint32_t timeoutMs) {
-    const bool forever = timeoutMs == kWaitForever;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    const PollDeadline deadline(timeoutMs);
     std::vector<pollfd> fds(events.size());
     for (size_t i = 0; i < events.size(); ++i) {
         fds[i] = pollfd{events[i]->PollFd(), POLLIN, 0};
@@ -98,22 +98,23 @@ int WaitForAny(std::span<Event* const> events, uint32_t timeoutMs) {
                 return static_cast<int>(i);
             }
         }
-        const int waitMs = RemainingMs(forever, deadline);
+        const int waitMs = deadline.PollMs();
         if (waitMs == 0) {
             return -1;
         }
         if (poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
-            // Nothing to wait with: sleep out the time left rather than spin.
-            std::this_thread::sleep_until(forever ? Clock::now() + std::chrono::milliseconds(1)
-                                                  : deadline);
+            // Nothing to wait with: sleep a little rather than spin.
+            SleepMs(1);
         }
     }
 }
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 uint32_t MillisecondClock() {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(ms.count());
 }

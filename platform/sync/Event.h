@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -51,6 +52,19 @@ private:
 // of the event taken (the lowest one when several are signalled), or -1 when
 // timeoutMs passed first.
 int WaitForAny(std::span<Event* const> events, uint32_t timeoutMs);
+
+// A time limit counted from its making, in the form poll() takes it.
+class PollDeadline {
+public:
+    explicit PollDeadline(uint32_t timeoutMs);
+
+    // Milliseconds left: -1 for a limit that never runs out, 0 once it has.
+    int PollMs() const;
+
+private:
+    const bool m_bForever;
+    const std::chrono::steady_clock::time_point m_end;
+};
 
 void SleepMs(uint32_t ms);
 

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,33 +22,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // Larger than any report a descriptor can declare (HidCaps lengths are 16-bit),
 // with room for the 0 put before an unnumbered report: one read() takes one
 // whole report, so a report longer than the read would lose its tail unseen.
 constexpr size_t kReadBufferBytes = 65536;
-
-// The time left of a limit, in the form poll() takes.
-class Deadline {
-public:
-    explicit Deadline(uint32_t timeoutMs)
-        : m_bForever(timeoutMs == kWaitForever),
-          m_end(Clock::now() + std::chrono::milliseconds(m_bForever ? 0 : timeoutMs)) {}
-
-    int PollMs() const {
-        if (m_bForever) {
-            return -1;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_end - Clock::now());
-        return static_cast<int>(
-            std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
-    }
-
-private:
-    const bool m_bForever;
-    const Clock::time_point m_end;
-};
 
 HidIoResult Finished(HidIoResult::Status status, uint32_t bytes = 0, int osError = 0) {
     return HidIoResult{status, bytes, osError};
@@ -61,7 +38,7 @@ HidIoResult Failed(int osError) {
 
 // Waits in poll() until one of fds is ready, through interrupting signals; a
 // result only when the call ends here: the time is up, or poll() failed.
-std::optional<HidIoResult> PollUntil(std::span<pollfd> fds, const Deadline& deadline) {
+std::optional<HidIoResult> PollUntil(std::span<pollfd> fds, const PollDeadline& deadline) {
     for (;;) {
         const int ready = poll(fds.data(), fds.size(), deadline.PollMs());
         if (ready > 0) {
@@ -184,7 +161,7 @@ bool HidrawDevice::GetReportDescriptor(std::vector<uint8_t>& descriptor, int& os
 }
 
 HidIoResult HidrawDevice::Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) {
-    const Deadline deadline(timeoutMs);
+    const PollDeadline deadline(timeoutMs);
     // An unnumbered report arrives without its ID byte: it goes in behind the
     // 0 that m_readBuffer[0] keeps for it.
     const size_t offset = m_bNumberedReports ? 0 : 1;
@@ -220,7 +197,7 @@ HidIoResult HidrawDevice::Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Ev
 }
 
 HidIoResult HidrawDevice::Write(std::span<const uint8_t> report, uint32_t timeoutMs) {
-    const Deadline deadline(timeoutMs);
+    const PollDeadline deadline(timeoutMs);
     for (;;) {
         pollfd fd{m_fd, POLLOUT, 0};
         if (const auto ended = PollUntil(std::span(&fd, 1), deadline)) {

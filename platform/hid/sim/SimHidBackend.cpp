@@ -168,7 +168,7 @@ public:
     }
 
     HidIoResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) override {
-        const uint32_t start = MillisecondClock();
+        const PollDeadline deadline(timeoutMs);
         for (;;) {
             if (stop != nullptr && stop->TryTake()) {
                 return {HidIoResult::Status::Stopped, 0, 0};
@@ -195,13 +195,9 @@ public:
                 std::fill(buffer.begin() + n, buffer.end(), 0);
                 return {HidIoResult::Status::Done, static_cast<uint32_t>(n), 0};
             }
-            int waitMs = -1;
-            if (timeoutMs != kWaitForever) {
-                const uint32_t elapsed = MillisecondClock() - start;
-                if (elapsed >= timeoutMs) {
-                    return {HidIoResult::Status::TimedOut, 0, 0};
-                }
-                waitMs = static_cast<int>(std::min<uint32_t>(timeoutMs - elapsed, INT32_MAX));
+            const int waitMs = deadline.PollMs();
+            if (waitMs == 0) {
+                return {HidIoResult::Status::TimedOut, 0, 0};
             }
             pollfd fds[] = {{m_queue->fd, POLLIN, 0},
                             {stop != nullptr ? stop->PollFd() : -1, POLLIN, 0}};
