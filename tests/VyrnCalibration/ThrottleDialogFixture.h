@@ -84,26 +84,6 @@ protected:
 
     int PictureShown() const { return OnlyShown(*m_dialog, kPictures); }
 
-    // The seven steps as a user walks them, with the readings of the worked
-    // calibration; returns after the SPACE that shows step 7.
-    void WalkAllSteps() {
-        Space();  // step 2: sweep the slew control
-        Move({{Axis::SlewX, 0x0300}, {Axis::SlewY, 0x0280}});
-        Move({{Axis::SlewX, 0xFD00}, {Axis::SlewY, 0xFC80}});
-        Space();  // step 3: release it; it rests a little off the middle
-        Move({{Axis::SlewX, 0x8123}, {Axis::SlewY, 0x7EDC}});
-        Space();  // step 4: MAX and INCR; the slew centre stays where it rested
-        Move({{Axis::LeftLever, 0x0500},
-              {Axis::RightLever, 0x0480},
-              {Axis::Trim, 0xFE00},
-              {Axis::SlewX, 0x9000}});
-        Space();  // step 5: OFF and DECR
-        Move({{Axis::LeftLever, 0xFA00}, {Axis::RightLever, 0xF980}, {Axis::Trim, 0x0200}});
-        Space();  // step 6: IDLE and the centre detent
-        Move({{Axis::LeftLever, 0xE000}, {Axis::RightLever, 0xDF00}, {Axis::Trim, 0x7F80}});
-        Space();  // step 7: computed and written
-    }
-
     std::vector<ui::ShownMessage> Messages() const { return m_prompts.Messages(); }
 
     // Waits until the throttle has taken the last byte of the calibration: a
