@@ -8,6 +8,8 @@
 #include "devicelink/DeviceLink.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
+#include "simdevice/JoystickModel.h"
+#include "simdevice/ThrottleModel.h"
 
 namespace {
 

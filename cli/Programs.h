@@ -17,15 +17,12 @@
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 #include "devicelink/DeviceProtocol.h"
-#include "simdevice/JoystickModel.h"
-#include "simdevice/ThrottleModel.h"
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // the reason is on standard error
 inline constexpr int kExitUsage = 2;   // bad arguments: the caller shows the usage
 
 struct ThrottleProgram {
-    using Model = ThrottleModel;
     static constexpr const char* kName = "throttle";
     static constexpr const char* kDefaultsFileName = ::kThrottleDefaultsFileName;
     static constexpr uint32_t kVendorProductWord = kThrottleVendorProductWord;
@@ -55,7 +52,6 @@ struct ThrottleProgram {
 };
 
 struct JoystickProgram {
-    using Model = JoystickModel;
     static constexpr const char* kName = "joystick";
     static constexpr const char* kDefaultsFileName = ::kJoystickDefaultsFileName;
     static constexpr uint32_t kVendorProductWord = kJoystickVendorProductWord;
