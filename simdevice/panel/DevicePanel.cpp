@@ -1,6 +1,5 @@
 #include "simdevice/panel/DevicePanel.h"
 
-#include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
 
