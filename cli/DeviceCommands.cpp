@@ -64,15 +64,11 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int RunDump(std::span<char* const> arguments) {
-    const bool bSimulate = arguments.size() == 3 && std::string_view(arguments[2]) == "--simulate";
-    if (arguments.size() != 2 && !bSimulate) {
-        return kExitUsage;
-    }
-    const std::string_view program = arguments[0];
-    if (!bSimulate) {
+int RunDump(const ParsedCommand& command) {
+    const std::string_view program = command.Operand(0);
+    if (!command.Has("--simulate")) {
         HidrawBackend hidraw;
-        return DumpCalibration(hidraw, program, arguments[1]);
+        return DumpCalibration(hidraw, program, command.Operand(1));
     }
     SimHidBackend simulated;
     if (program == ThrottleProgram::kName) {
@@ -80,5 +76,5 @@ int RunDump(std::span<char* const> arguments) {
     } else if (program == JoystickProgram::kName) {
         simulated.Attach(std::make_shared<JoystickModel>());
     }
-    return DumpCalibration(simulated, program, arguments[1]);
+    return DumpCalibration(simulated, program, command.Operand(1));
 }
