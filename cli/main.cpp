@@ -7,7 +7,9 @@
 #include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/DeviceCommands.h"
+#include "cli/DoctorCommand.h"
 #include "cli/FileCommands.h"
+#include "cli/ListCommand.h"
 
 namespace {
 
@@ -46,6 +48,21 @@ constexpr CommandSpec kCommands[] = {
      "\n"
      "  --simulate  read a simulated device instead\n",
      RunDump},
+    {"list", "", "--json", "list every attached throttle and joystick",
+     "One line per device: its node, vendor:product, tool, name, serial (when it has\n"
+     "one), and whether this user can open it now, and if not why (permission,\n"
+     "busy, gone). Exit status 1 when none is attached.\n"
+     "\n"
+     "  --json  the same as a JSON array of objects ([] when none is attached)\n",
+     RunList},
+    {"doctor", "", "", "check everything a tool needs to use the device, and say what to do",
+     "Checks in turn the hidraw driver, the udev rule of the tools, and for each\n"
+     "attached device its node, its uaccess tag, whether this user can read and\n"
+     "write it now (and whether you are logged in at the computer or only\n"
+     "remotely), other programs holding it open, and a second device of the same\n"
+     "kind. Each check is a line with ok or problem; after a problem, what to do.\n"
+     "Exit status 0 when a device is attached and every attached one is usable.\n",
+     RunDoctor},
 };
 
 }  // namespace
