@@ -10,6 +10,7 @@
 #include "cli/DoctorCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/ListCommand.h"
+#include "cli/WatchCommand.h"
 
 namespace {
 
@@ -63,6 +64,14 @@ constexpr CommandSpec kCommands[] = {
      "kind. Each check is a line with ok or problem; after a problem, what to do.\n"
      "Exit status 0 when a device is attached and every attached one is usable.\n",
      RunDoctor},
+    {"watch", "throttle|joystick", "--simulate", "show the live readings of the device's axes",
+     "On a terminal, one line per axis: its name, the raw reading in hex, a bar, and\n"
+     "the lowest and highest reading so far, redrawn 40 times a second; q or Ctrl-C\n"
+     "ends it. Without a terminal, one line with every reading each time they\n"
+     "change (looked at 40 times a second).\n"
+     "\n"
+     "  --simulate  watch a simulated device, whose axes sweep slowly by themselves\n",
+     RunWatch},
 };
 
 }  // namespace
