@@ -16,23 +16,6 @@ constexpr std::size_t kUnknownKeysListed = 20;
 // Enough of an unfinished statement to find it in the file.
 constexpr std::size_t kQuotedTextLength = 60;
 
-// Text comes from the file as it stands; control bytes and bytes above ASCII
-// are shown escaped so that they cannot act on the terminal.
-std::string Printable(std::string_view text) {
-    std::string printable;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned{byte});
-            printable += escaped;
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -88,7 +71,7 @@ public:
                     OnStatement(key, valueText, value);
                 },
                 [this](std::string_view text) {
-                    std::string quoted = Printable(Trimmed(text).substr(0, kQuotedTextLength));
+                    std::string quoted = PrintableText(Trimmed(text).substr(0, kQuotedTextLength));
                     Warn("the last statement has no \";\" and is dropped: \"" + quoted + "\"");
                 }};
     }
@@ -132,7 +115,7 @@ private:
         const auto keys = Program::Keys();
         const auto* entry = FindCalibrationKey(keys, key);
         if (entry == nullptr) {
-            m_unknownKeys.push_back(Printable(key));
+            m_unknownKeys.push_back(PrintableText(key));
             m_otherToolsKeys += Program::OtherKnows(key) ? 1 : 0;
             return;
         }
@@ -143,7 +126,7 @@ private:
         StoreFieldValue(stored, entry->field, value);
         const long long taken = FieldValue(stored, entry->field);
         const std::string name(entry->name);
-        const std::string text = Printable(Trimmed(valueText).substr(0, kQuotedTextLength));
+        const std::string text = PrintableText(Trimmed(valueText).substr(0, kQuotedTextLength));
         const auto number = CleanNumber(Trimmed(valueText));
         if (!number) {
             Warn(name + " = \"" + text + "\" is no number; the tool reads " +

@@ -303,3 +303,18 @@ int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const>
     }
     return Flushed(command->run(parsed));
 }
+
+std::string PrintableText(std::string_view text) {
+    std::string printable;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned{byte});
+            printable += escaped;
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}

@@ -57,3 +57,8 @@ int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const>
 // wrong or two swapped); none when no candidate is that close.
 std::optional<std::string_view> NearestSpelling(std::string_view word,
                                                 std::span<const std::string_view> candidates);
+
+// Text from outside (a file's keys, a device's name) as it may be shown:
+// control bytes, bytes above ASCII, quotes and backslashes as \xNN, so that
+// none of it can act on the terminal or end a quoted string.
+std::string PrintableText(std::string_view text);

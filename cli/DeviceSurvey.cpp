@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,25 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The value of KEY=value in a uevent, empty when the key is not there.
-std::string UeventValue(const std::string& uevent, std::string_view key) {
-    std::string_view rest = uevent;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
-            return std::string(line.substr(key.size() + 1));
-        }
-    }
-    return {};
-}
-
 const char* ToolOf(uint32_t word) {
     if (word == ThrottleProgram::kVendorProductWord) {
         return ThrottleProgram::kName;
@@ -49,6 +31,23 @@ const char* ToolOf(uint32_t word) {
 }
 
 }  // namespace
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string KeyValue(std::string_view text, std::string_view key) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+            return std::string(line.substr(key.size() + 1));
+        }
+    }
+    return {};
+}
 
 SystemPlaces SystemPlaces::Under(const std::string& root) {
     SystemPlaces places;
@@ -116,9 +115,9 @@ std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const Syst
         device.vendorId = controller.info.vendorId;
         device.productId = controller.info.productId;
         const std::string uevent =
-            ReadText(fs::path(places.sysfsClassDir) / device.sysName / "device" / "uevent");
-        device.name = UeventValue(uevent, "HID_NAME");
-        device.serial = UeventValue(uevent, "HID_UNIQ");
+            ReadText((fs::path(places.sysfsClassDir) / device.sysName / "device" / "uevent").string());
+        device.name = KeyValue(uevent, "HID_NAME");
+        device.serial = KeyValue(uevent, "HID_UNIQ");
         device.openError = facts.openError(device.node);
         devices.push_back(std::move(device));
         return true;

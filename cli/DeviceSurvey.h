@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SystemPlaces {
@@ -53,6 +54,13 @@ struct SurveyedDevice {
 // game controllers with their vendor/product word, in the order the tools
 // look at them.
 std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const SystemFacts& facts);
+
+// The whole file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
+// The value of KEY=value in text of such lines (a uevent, a logind session
+// file); empty when the key is not there.
+std::string KeyValue(std::string_view text, std::string_view key);
 
 // "permission", "busy", "gone", or the system's words for another errno.
 std::string OpenProblem(int osError);

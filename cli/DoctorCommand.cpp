@@ -4,8 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +16,6 @@ namespace fs = std::filesystem;
 constexpr char kReloadRules[] =
     "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw";
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -30,16 +24,6 @@ std::vector<std::string_view> Lines(std::string_view text) {
         text.remove_prefix(std::min(end + 1, text.size()));
     }
     return lines;
-}
-
-// KEY=value files: the logind session files.
-std::string FileValue(const std::string& text, std::string_view key) {
-    for (const std::string_view line : Lines(text)) {
-        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
-            return std::string(line.substr(key.size() + 1));
-        }
-    }
-    return {};
 }
 
 class Report {
@@ -76,7 +60,7 @@ void CheckRule(const SystemPlaces& places, Report& report) {
         if (!fs::exists(rule, ec)) {
             continue;
         }
-        if (ReadText(rule).find("uaccess") == std::string::npos) {
+        if (ReadText(rule.string()).find("uaccess") == std::string::npos) {
             report.Problem("udev rule: " + rule.string() +
                                " is the copy udev uses, and it gives no uaccess tag",
                            {"It hides the tools' rule of that name in the folders after it: "
@@ -113,7 +97,7 @@ void CheckRule(const SystemPlaces& places, Report& report) {
 enum class TagState { Tagged, Untagged, NoRecord };
 
 TagState UaccessTag(const SystemPlaces& places, const SurveyedDevice& device) {
-    std::string number = ReadText(fs::path(places.sysfsClassDir) / device.sysName / "dev");
+    std::string number = ReadText((fs::path(places.sysfsClassDir) / device.sysName / "dev").string());
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) {
         number.pop_back();
     }
@@ -122,7 +106,7 @@ TagState UaccessTag(const SystemPlaces& places, const SurveyedDevice& device) {
     if (number.empty() || !fs::exists(record, ec)) {
         return TagState::NoRecord;
     }
-    for (const std::string_view line : Lines(ReadText(record))) {
+    for (const std::string_view line : Lines(ReadText(record.string()))) {
         if (line == "G:uaccess" || line == "Q:uaccess") {
             return TagState::Tagged;
         }
@@ -152,11 +136,11 @@ std::vector<std::string> Holders(const SystemPlaces& places, const SystemFacts& 
         for (const fs::directory_entry& fd : fds) {
             std::error_code linkError;
             if (fs::read_symlink(fd.path(), linkError) == node) {
-                std::string command = ReadText(process.path() / "comm");
+                std::string command = ReadText((process.path() / "comm").string());
                 if (!command.empty() && command.back() == '\n') {
                     command.pop_back();
                 }
-                holders.push_back(command + " (pid " + name + ")");
+                holders.push_back(PrintableText(command) + " (pid " + name + ")");
                 break;
             }
         }
@@ -174,12 +158,12 @@ Sessions SessionsOf(const SystemPlaces& places, unsigned uid) {
     Sessions sessions;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(places.sessionsDir, ec)) {
-        const std::string text = ReadText(entry.path());
-        if (FileValue(text, "UID") != std::to_string(uid) || FileValue(text, "STATE") == "closing") {
+        const std::string text = ReadText(entry.path().string());
+        if (KeyValue(text, "UID") != std::to_string(uid) || KeyValue(text, "STATE") == "closing") {
             continue;
         }
-        const std::string seat = FileValue(text, "SEAT");
-        if (!seat.empty() && FileValue(text, "REMOTE") != "1") {
+        const std::string seat = KeyValue(text, "SEAT");
+        if (!seat.empty() && KeyValue(text, "REMOTE") != "1") {
             sessions.localSeat = seat;
         } else {
             sessions.bRemote = true;
@@ -256,7 +240,7 @@ int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* ou
         std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned{device.vendorId},
                       unsigned{device.productId});
         report.Ok(std::string(device.tool) + ": " + device.node + " (" + ids +
-                  (device.serial.empty() ? "" : ", serial " + device.serial) + ")");
+                  (device.serial.empty() ? "" : ", serial " + PrintableText(device.serial)) + ")");
 
         const TagState tag = UaccessTag(places, device);
         if (tag == TagState::Tagged) {

@@ -24,16 +24,6 @@ std::string JsonString(std::string_view text) {
     return json + "\"";
 }
 
-// For the terminal: no byte of the device's own texts may act on it.
-std::string Printable(std::string_view text) {
-    std::string printable;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        printable += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-    return printable;
-}
-
 std::string IdPair(const SurveyedDevice& device) {
     char ids[10];
     std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned{device.vendorId},
@@ -69,9 +59,9 @@ int ListDevices(const SystemPlaces& places, const SystemFacts& facts, bool bJson
     } else {
         for (const SurveyedDevice& device : devices) {
             std::fprintf(out, "%s  %s  %s  \"%s\"", device.node.c_str(), IdPair(device).c_str(),
-                         device.tool, Printable(device.name).c_str());
+                         device.tool, PrintableText(device.name).c_str());
             if (!device.serial.empty()) {
-                std::fprintf(out, "  serial %s", Printable(device.serial).c_str());
+                std::fprintf(out, "  serial %s", PrintableText(device.serial).c_str());
             }
             if (device.openError == 0) {
                 std::fprintf(out, "  can be opened\n");

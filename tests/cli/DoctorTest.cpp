@@ -250,11 +250,11 @@ TEST(VyrncalListTest, EveryDeviceWithWhetherItCanBeOpened) {
     const std::string other = system.AddDevice(3, "7B33");
     system.openErrors[joystick] = EACCES;
     system.openErrors[other] = EBUSY;
-    EXPECT_EQ(list(false), joystick + "  5e1c:7b32  joystick  \"Orvik Vyrn ?[1m\"  cannot be opened: "
-                                      "permission (vyrncal doctor tells more)\n" +
+    EXPECT_EQ(list(false), joystick + "  5e1c:7b32  joystick  \"Orvik Vyrn \\x1B[1m\"  cannot be "
+                                      "opened: permission (vyrncal doctor tells more)\n" +
                                throttle +
-                               "  5e1c:7b31  throttle  \"Orvik Vyrn ?[1m\"  serial T\"1  can be "
-                               "opened\n");
+                               "  5e1c:7b31  throttle  \"Orvik Vyrn \\x1B[1m\"  serial T\\x221  "
+                               "can be opened\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(list(true), "[\n  {\"tool\": \"joystick\", \"node\": \"" + joystick +
                               "\", \"id\": \"5e1c:7b32\", \"name\": \"Orvik Vyrn \\u001b[1m\", "
