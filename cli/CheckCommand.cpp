@@ -1,9 +1,12 @@
 #include "cli/CheckCommand.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cli/Programs.h"

@@ -182,12 +182,13 @@ TEST(VyrncalWatchTest, RedrawsInPlaceOnATerminalAndLeavesItAsItWas) {
     for (const EndCase& row : cases) {
         SCOPED_TRACE(row.how);
         WatchRun run("joystick", true);
-        ASSERT_TRUE(run.ReadUntil(RangeHasGrown)) << run.output;
+        // Every frame after the first starts by going up over the two axis lines.
+        ASSERT_TRUE(run.ReadUntil([](const std::string& output) {
+            return RangeHasGrown(output) && output.find("\x1B[2A\rX ") != std::string::npos;
+        })) << run.output;
         EXPECT_EQ(run.output.find("\x1B[2J"), std::string::npos);
         EXPECT_NE(run.output.find("\x1B[?25l"), std::string::npos);
         EXPECT_NE(run.output.find("joystick on "), std::string::npos);
-        // Every frame after the first starts by going up over the two axis lines.
-        EXPECT_NE(run.output.find("\x1B[2A\rX "), std::string::npos);
         row.end(run);
         const int status = run.WaitForEnd();
         EXPECT_TRUE(row.statusIsRight(status)) << status;
