@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -90,8 +90,8 @@ public:
                          m_unknownKeys.size() - kUnknownKeysListed);
         }
         if (m_otherToolsKeys > m_ownKeys) {
-            Warn("looks like a " + std::string(Program::kOtherName) + " file: " +
-                 std::to_string(m_otherToolsKeys) + " of its keys are the " +
+            Warn("looks like a " + std::string(Program::kOtherName) +
+                 " file: " + std::to_string(m_otherToolsKeys) + " of its keys are the " +
                  Program::kOtherName + " tool's");
         }
         std::string missing;
@@ -102,8 +102,8 @@ public:
             }
         }
         if (missingCount > 0) {
-            Warn(std::string("no value for ") + missing + (missingCount == 1 ? ": its" : ": their") +
-                 " start value is used");
+            Warn(std::string("no value for ") + missing +
+                 (missingCount == 1 ? ": its" : ": their") + " start value is used");
         }
         for (const std::string& warning : m_warnings) {
             std::fprintf(stderr, "%s: warning: %s\n", m_path, warning.c_str());

@@ -114,8 +114,8 @@ std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const Syst
         device.sysName = fs::path(device.node).filename().string();
         device.vendorId = controller.info.vendorId;
         device.productId = controller.info.productId;
-        const std::string uevent =
-            ReadText((fs::path(places.sysfsClassDir) / device.sysName / "device" / "uevent").string());
+        const std::string uevent = ReadText(
+            (fs::path(places.sysfsClassDir) / device.sysName / "device" / "uevent").string());
         device.name = KeyValue(uevent, "HID_NAME");
         device.serial = KeyValue(uevent, "HID_UNIQ");
         device.openError = facts.openError(device.node);

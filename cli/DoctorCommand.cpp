@@ -97,7 +97,8 @@ void CheckRule(const SystemPlaces& places, Report& report) {
 enum class TagState { Tagged, Untagged, NoRecord };
 
 TagState UaccessTag(const SystemPlaces& places, const SurveyedDevice& device) {
-    std::string number = ReadText((fs::path(places.sysfsClassDir) / device.sysName / "dev").string());
+    std::string number =
+        ReadText((fs::path(places.sysfsClassDir) / device.sysName / "dev").string());
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) {
         number.pop_back();
     }
@@ -172,8 +173,8 @@ Sessions SessionsOf(const SystemPlaces& places, unsigned uid) {
     return sessions;
 }
 
-void CheckAccess(const SystemPlaces& places, const SystemFacts& facts,
-                 const SurveyedDevice& device, TagState tag, Report& report) {
+void CheckAccess(const SystemPlaces& places, const SystemFacts& facts, const SurveyedDevice& device,
+                 TagState tag, Report& report) {
     const std::string& node = device.node;
     switch (device.openError) {
         case 0:
@@ -199,10 +200,11 @@ void CheckAccess(const SystemPlaces& places, const SystemFacts& facts,
     const std::string what = node + ": this user may not read and write it";
     const Sessions sessions = SessionsOf(places, facts.uid);
     if (!sessions.localSeat.empty()) {
-        report.Problem(what + "; you are logged in at the computer (" + sessions.localSeat + ")",
-                       {tag == TagState::Tagged
-                            ? "Log out and in again at the computer: the right comes with the login."
-                            : "The uaccess tag has to reach the device first (see above)."});
+        report.Problem(
+            what + "; you are logged in at the computer (" + sessions.localSeat + ")",
+            {tag == TagState::Tagged
+                 ? "Log out and in again at the computer: the right comes with the login."
+                 : "The uaccess tag has to reach the device first (see above)."});
     } else if (sessions.bRemote) {
         report.Problem(what + "; you are logged in only remotely",
                        {"The uaccess tag gives the device to the user logged in at the computer:",
@@ -267,8 +269,9 @@ int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* ou
         }
         bAllUsable = bAllUsable && device.openError == 0 && holders.empty();
 
-        const auto first = std::find_if(devices.begin(), devices.begin() + static_cast<long>(i),
-                                        [&](const SurveyedDevice& d) { return d.tool == device.tool; });
+        const auto first =
+            std::find_if(devices.begin(), devices.begin() + static_cast<long>(i),
+                         [&](const SurveyedDevice& d) { return d.tool == device.tool; });
         if (first != devices.begin() + static_cast<long>(i)) {
             report.Problem(std::string("a second ") + device.tool + " is attached: " + device.node +
                                "; the tools take the first, " + first->node,

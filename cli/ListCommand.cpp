@@ -39,9 +39,9 @@ int ListDevices(const SystemPlaces& places, const SystemFacts& facts, bool bJson
         std::fprintf(out, "[");
         const char* separator = "\n";
         for (const SurveyedDevice& device : devices) {
-            std::fprintf(out, "%s  {\"tool\": \"%s\", \"node\": %s, \"id\": \"%s\", \"name\": %s", separator,
-                         device.tool, JsonString(device.node).c_str(), IdPair(device).c_str(),
-                         JsonString(device.name).c_str());
+            std::fprintf(out, "%s  {\"tool\": \"%s\", \"node\": %s, \"id\": \"%s\", \"name\": %s",
+                         separator, device.tool, JsonString(device.node).c_str(),
+                         IdPair(device).c_str(), JsonString(device.name).c_str());
             if (!device.serial.empty()) {
                 std::fprintf(out, ", \"serial\": %s", JsonString(device.serial).c_str());
             }

@@ -19,7 +19,6 @@
 #include "cli/CommandLine.h"
 #include "devicelink/DeviceProtocol.h"
 
-
 struct ThrottleProgram {
     static constexpr const char* kName = "throttle";
     static constexpr const char* kDefaultsFileName = ::kThrottleDefaultsFileName;

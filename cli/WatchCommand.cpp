@@ -39,8 +39,9 @@ constexpr AxisPlace kThrottleAxes[] = {
 constexpr AxisPlace kJoystickAxes[] = {{"X", 8, false}, {"Y", 10, false}};
 constexpr std::size_t kMaxAxes = std::size(kThrottleAxes);
 
-constexpr uint32_t kFrameMs = 25;             // 40 redraws a second
-constexpr uint32_t kSilenceBeforeProbeMs = 1000;  // no reports this long: is the device still there?
+constexpr uint32_t kFrameMs = 25;  // 40 redraws a second
+constexpr uint32_t kSilenceBeforeProbeMs =
+    1000;                                     // no reports this long: is the device still there?
 constexpr uint32_t kSimulatedSweepMs = 8000;  // slow enough to follow by eye
 constexpr int kBarWidth = 32;
 
@@ -70,8 +71,8 @@ protected:
         for (std::size_t i = 0; i < m_axes.size(); ++i) {
             const uint8_t first = buffer[m_axes[i].offset];
             const uint8_t second = buffer[m_axes[i].offset + 1];
-            const auto value =
-                static_cast<uint16_t>(m_axes[i].bigEndian ? first << 8 | second : second << 8 | first);
+            const auto value = static_cast<uint16_t>(m_axes[i].bigEndian ? first << 8 | second
+                                                                         : second << 8 | first);
             m_current[i] = value;
             m_minimum[i] = bFirst ? value : std::min<uint16_t>(m_minimum[i], value);
             m_maximum[i] = bFirst ? value : std::max<uint16_t>(m_maximum[i], value);
@@ -304,8 +305,8 @@ int RunWatch(const ParsedCommand& command) {
     const bool bThrottle = tool == ThrottleProgram::kName;
     const uint32_t word =
         bThrottle ? ThrottleProgram::kVendorProductWord : JoystickProgram::kVendorProductWord;
-    const std::span<const AxisPlace> axes =
-        bThrottle ? std::span<const AxisPlace>(kThrottleAxes) : std::span<const AxisPlace>(kJoystickAxes);
+    const std::span<const AxisPlace> axes = bThrottle ? std::span<const AxisPlace>(kThrottleAxes)
+                                                      : std::span<const AxisPlace>(kJoystickAxes);
     const char* name = bThrottle ? ThrottleProgram::kName : JoystickProgram::kName;
     if (!command.Has("--simulate")) {
         HidrawBackend hidraw;

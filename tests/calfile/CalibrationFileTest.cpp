@@ -127,10 +127,8 @@ TEST(ReadCalibrationFile, ObserverSeesTheValueTextAndTheUnfinishedStatement) {
         std::vector<std::string> valueTexts;
         std::vector<std::string> unfinished;
     } cases[] = {
-        {"A = 0x1F ;B=;", {" 0x1F ", ""}, {}},
-        {"A = 1z; B = 2", {" 1z"}, {" B = 2"}},
-        {"A = 1; B", {" 1"}, {" B"}},
-        {"A = 1; /* B = 2 */ \r\n\t// C = 3", {" 1"}, {}},
+        {"A = 0x1F ;B=;", {" 0x1F ", ""}, {}}, {"A = 1z; B = 2", {" 1z"}, {" B = 2"}},
+        {"A = 1; B", {" 1"}, {" B"}},          {"A = 1; /* B = 2 */ \r\n\t// C = 3", {" 1"}, {}},
         {"A = /* none */ 3;", {"  3"}, {}},
     };
     for (const auto& row : cases) {
@@ -140,8 +138,8 @@ TEST(ReadCalibrationFile, ObserverSeesTheValueTextAndTheUnfinishedStatement) {
                 valueTexts.emplace_back(valueText);
             },
             [&](std::string_view text) { unfinished.emplace_back(text); }};
-        EXPECT_EQ(ReadCalibrationFile(StreamOf(row.text), [](std::string_view, std::uint32_t) {},
-                                      &observer),
+        EXPECT_EQ(ReadCalibrationFile(
+                      StreamOf(row.text), [](std::string_view, std::uint32_t) {}, &observer),
                   1);
         EXPECT_EQ(valueTexts, row.valueTexts) << "file: " << row.text;
         EXPECT_EQ(unfinished, row.unfinished) << "file: " << row.text;

@@ -124,8 +124,8 @@ TEST_F(VyrncalCheckTest, HexPrintsTheValuesAsTheWriterDoes) {
     const RunResult run = RunVyrncal(m_folder, {"check", "throttle", "--hex", file});
     EXPECT_EQ(run.exitCode, kExitDone);
     const std::string expectedLines[] = {
-        "FW_Checksum = 0x00000000\n", "SerialNum = 0x01020304\n", "TestPrgStatus = 0x00\n",
-        "Idle_Btn_Start = 0x0000\n",  "Center_Area = 0x1234\n",   "Center_BM = 0x00\n",
+        "FW_Checksum = 0x00000000\n",  "SerialNum = 0x01020304\n",    "TestPrgStatus = 0x00\n",
+        "Idle_Btn_Start = 0x0000\n",   "Center_Area = 0x1234\n",      "Center_BM = 0x00\n",
         "nIdle_Btn_Start_Ratio = 0\n", "nIdle_Btn_Stop_Ratio = 70\n",
     };
     for (const std::string& line : expectedLines) {

@@ -27,23 +27,31 @@ TEST(VyrncalCommandLineTest, UsageErrorsNameTheFaultAndTheCommandsUsage) {
     const UsageCase cases[] = {
         {{}, "vyrncal: no command given", overview},
         {{"frobnicate"}, "vyrncal: unknown command \"frobnicate\"", overview},
-        {{"chekc", "throttle", "x"}, "vyrncal: unknown command \"chekc\"; did you mean \"check\"?",
+        {{"chekc", "throttle", "x"},
+         "vyrncal: unknown command \"chekc\"; did you mean \"check\"?",
          overview},
-        {{"dump", "mouse", "out"}, "vyrncal: unknown tool \"mouse\" (throttle or joystick)",
+        {{"dump", "mouse", "out"},
+         "vyrncal: unknown tool \"mouse\" (throttle or joystick)",
          dumpUsage},
-        {{"dump", "Joystik", "out"}, "vyrncal: unknown tool \"Joystik\"; did you mean \"joystick\"?",
+        {{"dump", "Joystik", "out"},
+         "vyrncal: unknown tool \"Joystik\"; did you mean \"joystick\"?",
          dumpUsage},
         {{"dump", "throttle", "out", "--simulat"},
-         "vyrncal: unknown option \"--simulat\"; did you mean \"--simulate\"?", dumpUsage},
-        {{"dump", "throttle", "out", "--frobnicate"}, "vyrncal: unknown option \"--frobnicate\"",
+         "vyrncal: unknown option \"--simulat\"; did you mean \"--simulate\"?",
+         dumpUsage},
+        {{"dump", "throttle", "out", "--frobnicate"},
+         "vyrncal: unknown option \"--frobnicate\"",
          dumpUsage},
         {{"dump", "throttle", "out", "--simulate=yes"},
-         "vyrncal: option \"--simulate\" takes no value", dumpUsage},
+         "vyrncal: option \"--simulate\" takes no value",
+         dumpUsage},
         {{"dump"}, "vyrncal: missing throttle|joystick", dumpUsage},
         {{"check", "throttle"}, "vyrncal: missing FILE", checkUsage},
-        {{"check", "--strict", "throttle", "a", "b"}, "vyrncal: unexpected argument \"b\"",
+        {{"check", "--strict", "throttle", "a", "b"},
+         "vyrncal: unexpected argument \"b\"",
          checkUsage},
-        {{"check", "throttle", "a", "--simulate"}, "vyrncal: unknown option \"--simulate\"",
+        {{"check", "throttle", "a", "--simulate"},
+         "vyrncal: unknown option \"--simulate\"",
          checkUsage},
     };
     for (const UsageCase& row : cases) {
@@ -89,8 +97,8 @@ TEST(VyrncalCommandLineTest, OptionsStandAnywhereAfterTheCommandsName) {
     TempFolder folder;
     WriteFileBytes(folder.File("-odd.txt"), "Center_BM = 7;");
     const std::string odd = folder.File("-odd.txt");
-    const RunResult early = RunVyrncal(folder, {"dump", "--simulate", "joystick",
-                                                folder.File("dump.txt")});
+    const RunResult early =
+        RunVyrncal(folder, {"dump", "--simulate", "joystick", folder.File("dump.txt")});
     EXPECT_EQ(early.exitCode, kExitDone) << early.err;
     const RunResult middle = RunVyrncal(folder, {"image", "joystick", "--table", odd});
     EXPECT_EQ(middle.exitCode, kExitDone) << middle.err;
@@ -112,13 +120,70 @@ TEST(VyrncalCommandLineTest, NearestSpellingIsATypoOrTwoAway) {
         std::string_view word;
         std::string_view nearest;  // empty: none
     } cases[] = {
-        {"chekc", "check"}, {"CHECK", "check"}, {"imgae", "image"}, {"dmp", "dump"},
-        {"convret", "convert"}, {"cnvrt", "convert"}, {"list", ""}, {"x", ""}, {"", ""},
+        {"chekc", "check"},
+        {"CHECK", "check"},
+        {"imgae", "image"},
+        {"dmp", "dump"},
+        {"convret", "convert"},
+        {"cnvrt", "convert"},
+        {"list", ""},
+        {"x", ""},
+        {"", ""},
         {"checkcheck", ""},
     };
     for (const auto& row : cases) {
         const auto nearest = NearestSpelling(row.word, candidates);
         EXPECT_EQ(nearest.value_or(""), row.nearest) << row.word;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_seen;  // what the test command was handed
+
+int RecordArguments(const ParsedCommand& command) {
+    g_seen = command.operands;
+    g_seen.push_back(command.Value("--record").value_or("(none)"));
+    g_seen.push_back(command.Has("--simulate") ? "simulated" : "real");
+    return kExitDone;
+}
+
+constexpr CommandSpec kTestCommands[] = {
+    {"dump", "throttle|joystick OUT", "--simulate --record=FILE", "a test command", "",
+     RecordArguments},
+};
+
+// Catches an option that takes a value losing it, taking the next option as
+// its value's place silently, or running without the value it needs: the
+// device commands get such options beside their switches.
+TEST(VyrncalCommandLineTest, OptionsWithAValueTakeItInEitherSpelling) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {{"dump", "throttle", "out", "--record", "trace.txt"},
+         kExitDone,
+         {"throttle", "out", "trace.txt", "real"}},
+        {{"dump", "--record=trace.txt", "joystick", "--simulate", "out"},
+         kExitDone,
+         {"joystick", "out", "trace.txt", "simulated"}},
+        {{"dump", "throttle", "out", "--record="}, kExitDone, {"throttle", "out", "", "real"}},
+        {{"dump", "throttle", "out"}, kExitDone, {"throttle", "out", "(none)", "real"}},
+        {{"dump", "throttle", "out", "--record"}, kExitUsage, {}},
+        {{"dump", "throttle", "--record", "out"}, kExitUsage, {}},  // then OUT is missing
+    };
+    for (const auto& row : cases) {
+        g_seen.clear();
+        std::vector<std::string> arguments = row.arguments;
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        EXPECT_EQ(RunCommandLine(kTestCommands, argv), row.status) << arguments.back();
+        EXPECT_EQ(g_seen, row.seen) << arguments.back();
     }
 }
 

@@ -137,9 +137,10 @@ TEST(VyrncalDoctorTest, TellsWhatIsWrongAndWhatToDo) {
          1,
          {"problem  udev rule: 70-vyrn-calibration.rules is in none of the folders udev reads "
           "({root}/etc/udev/rules.d, ",
-          "         sudo cmake --install build",
-          "problem  no throttle or joystick is attached"}},
-        {"no hidraw driver", [](FakeSystem&) {}, 1,
+          "         sudo cmake --install build", "problem  no throttle or joystick is attached"}},
+        {"no hidraw driver",
+         [](FakeSystem&) {},
+         1,
          {"problem  hidraw driver: {root}/sys/class/hidraw is missing",
           "         Load the driver: sudo modprobe hidraw"}},
         {"rule in a folder udev does not read",
@@ -209,7 +210,8 @@ TEST(VyrncalDoctorTest, TellsWhatIsWrongAndWhatToDo) {
         SCOPED_TRACE(situation.name);
         FakeSystem system;
         situation.setUp(system);
-        const std::string root = system.places.deviceDir.substr(0, system.places.deviceDir.size() - 4);
+        const std::string root =
+            system.places.deviceDir.substr(0, system.places.deviceDir.size() - 4);
         int status = -1;
         const std::string output = system.Run(
             [&](std::FILE* out) { return Diagnose(system.places, system.Facts(), out); }, status);
@@ -219,7 +221,8 @@ TEST(VyrncalDoctorTest, TellsWhatIsWrongAndWhatToDo) {
                 line.replace(at, 6, root);
             }
             EXPECT_NE(("\n" + output).find("\n" + line), std::string::npos)
-                << "missing: " << line << "\n" << output;
+                << "missing: " << line << "\n"
+                << output;
         }
         if (std::string_view(situation.name) == "all well") {
             EXPECT_EQ(output.find("problem"), std::string::npos) << output;
@@ -250,8 +253,9 @@ TEST(VyrncalListTest, EveryDeviceWithWhetherItCanBeOpened) {
     const std::string other = system.AddDevice(3, "7B33");
     system.openErrors[joystick] = EACCES;
     system.openErrors[other] = EBUSY;
-    EXPECT_EQ(list(false), joystick + "  5e1c:7b32  joystick  \"Orvik Vyrn \\x1B[1m\"  cannot be "
-                                      "opened: permission (vyrncal doctor tells more)\n" +
+    EXPECT_EQ(list(false), joystick +
+                               "  5e1c:7b32  joystick  \"Orvik Vyrn \\x1B[1m\"  cannot be "
+                               "opened: permission (vyrncal doctor tells more)\n" +
                                throttle +
                                "  5e1c:7b31  throttle  \"Orvik Vyrn \\x1B[1m\"  serial T\\x221  "
                                "can be opened\n");
@@ -259,7 +263,8 @@ TEST(VyrncalListTest, EveryDeviceWithWhetherItCanBeOpened) {
     EXPECT_EQ(list(true), "[\n  {\"tool\": \"joystick\", \"node\": \"" + joystick +
                               "\", \"id\": \"5e1c:7b32\", \"name\": \"Orvik Vyrn \\u001b[1m\", "
                               "\"usable\": false, \"problem\": \"permission\"},\n"
-                              "  {\"tool\": \"throttle\", \"node\": \"" + throttle +
+                              "  {\"tool\": \"throttle\", \"node\": \"" +
+                              throttle +
                               "\", \"id\": \"5e1c:7b31\", \"name\": \"Orvik Vyrn \\u001b[1m\", "
                               "\"serial\": \"T\\\"1\", \"usable\": true}\n]\n");
 

@@ -73,7 +73,8 @@ public:
     bool ReadUntil(const std::function<bool(const std::string&)>& seen) {
         const auto deadline = Clock::now() + kPatience;
         while (!seen(output)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd fd{m_screen, POLLIN, 0};
             if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
                 return false;
