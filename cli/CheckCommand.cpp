@@ -82,12 +82,11 @@ public:
     // Everything after the field list, on standard error; true when there was
     // anything to tell.
     bool Print() {
-        for (std::size_t i = 0; i < m_unknownKeys.size() && i < kUnknownKeysListed; ++i) {
-            std::fprintf(stderr, "%s: unknown key \"%s\"\n", m_path, m_unknownKeys[i].c_str());
+        for (const std::string& key : m_unknownKeys) {
+            std::fprintf(stderr, "%s: unknown key \"%s\"\n", m_path, key.c_str());
         }
-        if (m_unknownKeys.size() > kUnknownKeysListed) {
-            std::fprintf(stderr, "%s: %zu more unknown keys\n", m_path,
-                         m_unknownKeys.size() - kUnknownKeysListed);
+        if (m_unknownKeysUnlisted > 0) {
+            std::fprintf(stderr, "%s: %zu more unknown keys\n", m_path, m_unknownKeysUnlisted);
         }
         if (m_otherToolsKeys > m_ownKeys) {
             Warn("looks like a " + std::string(Program::kOtherName) +
@@ -118,7 +117,11 @@ private:
         const auto keys = Program::Keys();
         const auto* entry = FindCalibrationKey(keys, key);
         if (entry == nullptr) {
-            m_unknownKeys.push_back(PrintableText(key));
+            if (m_unknownKeys.size() < kUnknownKeysListed) {
+                m_unknownKeys.push_back(PrintableText(key));
+            } else {
+                ++m_unknownKeysUnlisted;
+            }
             m_otherToolsKeys += Program::OtherKnows(key) ? 1 : 0;
             return;
         }
@@ -145,7 +148,8 @@ private:
 
     const char* m_path;
     std::vector<bool> m_seen;  // by key table index
-    std::vector<std::string> m_unknownKeys;
+    std::vector<std::string> m_unknownKeys;  // the first kUnknownKeysListed
+    std::size_t m_unknownKeysUnlisted = 0;
     std::vector<std::string> m_warnings;
     std::size_t m_ownKeys = 0;         // known here and not to the other tool
     std::size_t m_otherToolsKeys = 0;  // known to the other tool only
