@@ -241,7 +241,8 @@ int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* ou
         char ids[10];
         std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned{device.vendorId},
                       unsigned{device.productId});
-        report.Ok(std::string(device.tool) + ": " + device.node + " (" + ids +
+        report.Ok(std::string(device.tool) + ": " + device.node + " (" + ids + " \"" +
+                  PrintableText(device.name) + "\"" +
                   (device.serial.empty() ? "" : ", serial " + PrintableText(device.serial)) + ")");
 
         const TagState tag = UaccessTag(places, device);
@@ -263,9 +264,10 @@ int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* ou
             report.Ok(device.node + ": no other program " + (bHidden ? "of this user " : "") +
                       "holds it open");
         } else {
-            report.Problem(device.node + ": held open by " + Joined(holders),
-                           {"Close it before a calibration: it would take the tool's replies, "
-                            "and its own commands would reach the device."});
+            report.Problem(
+                device.node + ": held open by " + Joined(holders),
+                {"Close it before a calibration: the device answers every program",
+                 "that has it open, and what that one sends would mix with the tool's."});
         }
         bAllUsable = bAllUsable && device.openError == 0 && holders.empty();
 

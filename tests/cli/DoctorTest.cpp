@@ -128,7 +128,8 @@ TEST(VyrncalDoctorTest, TellsWhatIsWrongAndWhatToDo) {
          0,
          {"ok       hidraw driver: {root}/sys/class/hidraw is there",
           "ok       udev rule: {root}/usr/lib/udev/rules.d/70-vyrn-calibration.rules",
-          "ok       throttle: {root}/dev/hidraw3 (5e1c:7b31, serial T-0042)",
+          "ok       throttle: {root}/dev/hidraw3 (5e1c:7b31 \"Orvik Vyrn \\x1B[1m\", serial "
+          "T-0042)",
           "ok       {root}/dev/hidraw3: udev gave it the uaccess tag",
           "ok       {root}/dev/hidraw3: this user can read and write it",
           "ok       {root}/dev/hidraw3: no other program holds it open"}},
@@ -152,7 +153,7 @@ TEST(VyrncalDoctorTest, TellsWhatIsWrongAndWhatToDo) {
          {"problem  udev rule: 70-vyrn-calibration.rules is in none of the folders udev reads",
           "         sudo cp {root}/usr/local/etc/udev/rules.d/70-vyrn-calibration.rules "
           "/etc/udev/rules.d/",
-          "ok       joystick: {root}/dev/hidraw1 (5e1c:7b32)"}},
+          "ok       joystick: {root}/dev/hidraw1 (5e1c:7b32 \"Orvik Vyrn \\x1B[1m\")"}},
         {"an empty copy masks the rule",
          [](FakeSystem& s) {
              s.AddRule(s.places.ruleDirs[3]);
@@ -202,7 +203,7 @@ TEST(VyrncalDoctorTest, TellsWhatIsWrongAndWhatToDo) {
              s.AddDevice(5, "7B32");
          },
          0,
-         {"ok       joystick: {root}/dev/hidraw5 (5e1c:7b32)",
+         {"ok       joystick: {root}/dev/hidraw5 (5e1c:7b32 \"Orvik Vyrn \\x1B[1m\")",
           "problem  a second joystick is attached: {root}/dev/hidraw5; the tools take the first, "
           "{root}/dev/hidraw2"}},
     };
