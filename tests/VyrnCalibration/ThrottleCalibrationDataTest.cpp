@@ -284,7 +284,7 @@ TEST(LoadThrottleDefaults, StartsFromZeroAndTheRatiosThenAppliesTheFile) {
         std::uint16_t wSlewYCentre = 0x2222;
         MessageLog messages;
         LoadThrottleDefaults(record, wSlewXCentre, wSlewYCentre,
-                             [&](const std::string& text, const std::string& caption) {
+                             [&](const std::string& text, const std::string& caption, const std::string&) {
                                  messages.emplace_back(text, caption);
                              });
 

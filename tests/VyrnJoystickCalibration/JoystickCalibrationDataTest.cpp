@@ -148,7 +148,7 @@ TEST(LoadJoystickDefaults, StartsFromZeroThenAppliesTheFile) {
         ScopedWorkingDirectory inFolder(folder.Path());
         JoystickCalibrationData record = kDistinct;
         MessageLog messages;
-        LoadJoystickDefaults(record, [&](const std::string& text, const std::string& caption) {
+        LoadJoystickDefaults(record, [&](const std::string& text, const std::string& caption, const std::string&) {
             messages.emplace_back(text, caption);
         });
 
