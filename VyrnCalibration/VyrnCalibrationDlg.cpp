@@ -226,14 +226,22 @@ void CVyrnCalibrationDlg::EndWizard() {
     OnWriteCalibration();
     ShowStatus(m_bCalibrationWritten ? QStringLiteral("Calibration written. Unplug the throttle.")
                                      : QStringLiteral("The calibration was not written."));
-    CloseDevice();
-    SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
+    WatchForUnplug();
 }
 
 void CVyrnCalibrationDlg::EndWizardUnwritten(const QString& reason) {
     m_bCalibrationWritten = false;
     ShowStatus(reason);
     ShowMessage(reason, windowTitle(), ui::MessageIcon::Error);
+    WatchForUnplug();
+}
+
+void CVyrnCalibrationDlg::WatchForUnplug() {
+    // From now on an unplug ends the program, also one that came while the
+    // range question was open.
+    m_bWizardEnded = true;
+    m_bDeviceGone = false;
+    KillTimer(IDT_REPLUG_WATCH);
     CloseDevice();
     SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
 }
@@ -246,7 +254,10 @@ void CVyrnCalibrationDlg::BackToStep2() {
     // The reader goes on meanwhile: a reading it is taking now may still
     // count, which a new sweep of the axes makes no matter.
     ResetCaptureStats();
-    ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
+    // Unplugged while the question was open, the status says so already.
+    if (!m_bDeviceGone) {
+        ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
+    }
 }
 
 void CVyrnCalibrationDlg::OnDeviceOpened() {
@@ -259,8 +270,8 @@ void CVyrnCalibrationDlg::OnDeviceGone() {
 }
 
 void CVyrnCalibrationDlg::OnThrottleGone(uint32_t nConnection) {
-    // After step 7 the unplug watch takes the unplug as the end.
-    if (nConnection != m_nConnection || !IsConnected() || IsControlVisible(IDC_STEP7_TEXT)) {
+    // At the end the unplug watch takes the unplug as the end.
+    if (nConnection != m_nConnection || !IsConnected() || m_bWizardEnded) {
         return;
     }
     CloseDevice();

@@ -68,6 +68,8 @@ protected:
     // The throttle went away before step 7: the wizard waits for it, and SPACE
     // moves no step on until it is back.
     bool m_bDeviceGone = false;
+    // The calibration has been written or given up; the unplug watch runs.
+    bool m_bWizardEnded = false;
     // Set before the open that brings a throttle back: its reader keeps the
     // statistics gathered so far.
     std::atomic<bool> m_bKeepStats{false};
@@ -83,6 +85,7 @@ private:
     void EndWizard();
     // The end of the wizard without a write: the unplug then ends the program.
     void EndWizardUnwritten(const QString& reason);
+    void WatchForUnplug();
     void BackToStep2();
     void ShowStatus(const QString& text);
     void ShowConnectionStatus(bool bAfterSearch);

@@ -14,7 +14,11 @@ void ScriptedUserPrompts::ShowMessage(QWidget* /*owner*/, const QString& text,
 
 bool ScriptedUserPrompts::AskYesNo(QWidget* /*owner*/, const QString& text,
                                    const QString& caption) {
-    m_prompts.emplace_back(AskedQuestion{text, caption});
+    const AskedQuestion question{text, caption};
+    m_prompts.emplace_back(question);
+    if (m_onQuestion) {
+        m_onQuestion(question);
+    }
     if (m_yesNoAnswers.empty()) {
         return false;
     }

@@ -54,6 +54,11 @@ public:
         m_onMessage = std::move(check);
     }
 
+    // Runs, with the question, while each Yes/No question is shown.
+    void OnQuestion(std::function<void(const AskedQuestion&)> check) {
+        m_onQuestion = std::move(check);
+    }
+
     const std::vector<Prompt>& Prompts() const { return m_prompts; }
     std::vector<ShownMessage> Messages() const;
     std::vector<AskedQuestion> Questions() const;
@@ -68,6 +73,7 @@ private:
     std::deque<SaveAnswer> m_saveAnswers;
     std::deque<bool> m_yesNoAnswers;
     std::function<void(const ShownMessage&)> m_onMessage;
+    std::function<void(const AskedQuestion&)> m_onQuestion;
 };
 
 }  // namespace ui

@@ -46,7 +46,7 @@ TEST_F(ThrottleDialogTest, StatusSaysWhereTheThrottleStands) {
 // Catches a calibration computed from the start values being written when no
 // report with axes came, as from a throttle whose reports are too short.
 TEST_F(ThrottleDialogTest, NoReadingsNoWrite) {
-    for (size_t length : {5u, 25u}) {
+    for (uint16_t length : {uint16_t{5}, uint16_t{25}}) {
         SCOPED_TRACE(length);
         m_dialog.reset();
         if (m_model) {
@@ -90,19 +90,7 @@ TEST_F(ThrottleDialogTest, SmallCapturedRangeAsksBeforeTheWrite) {
         m_prompts.QueueAnswer(bYes);
         WriteDefaults(kWorkedDefaults);
         Plug();
-        // The left lever stays near IDLE throughout: 0xE000 to 0xE600.
-        m_model->SetAxis(Axis::LeftLever, 0xE000);
-        Start();
-        for (int step = 1; step <= 3; ++step) {
-            MoveForStep(step);
-            Space();
-        }
-        Move({{Axis::RightLever, 0x0480}, {Axis::Trim, 0xFE00}, {Axis::LeftLever, 0xE400}});
-        Space();
-        Move({{Axis::RightLever, 0xF980}, {Axis::Trim, 0x0200}, {Axis::LeftLever, 0xE500}});
-        Space();
-        Move({{Axis::RightLever, 0xDF00}, {Axis::Trim, 0x7F80}, {Axis::LeftLever, 0xE600}});
-        Space();
+        WalkWithoutLeftLeverTravel();
         const std::vector<ui::AskedQuestion> asked = {
             {QStringLiteral("The left lever moved over only 2 % of its range. Did you push both "
                             "levers to MAX and pull them to OFF?\nWrite this calibration anyway?"),
@@ -130,6 +118,30 @@ TEST_F(ThrottleDialogTest, SmallCapturedRangeAsksBeforeTheWrite) {
         EXPECT_EQ(StepsShown(), 7);
         EXPECT_TRUE(WaitForCalibrationWrite());
     }
+}
+
+// Catches a throttle unplugged while the range question is open being missed:
+// after No the wizard at step 2 would read a dead connection for good.
+TEST_F(ThrottleDialogTest, UnplugWhileTheRangeQuestionIsOpen) {
+    WriteDefaults(kWorkedDefaults);
+    Plug();
+    m_prompts.OnQuestion([&](const ui::AskedQuestion&) {
+        ASSERT_TRUE(m_bench->Unplug());
+        EXPECT_TRUE(WaitUntil([&] { return !m_dialog->IsConnected(); }));
+    });
+    WalkWithoutLeftLeverTravel();
+    m_prompts.OnQuestion(nullptr);
+    EXPECT_EQ(StepsShown(), 2);
+    EXPECT_EQ(Status(), QStringLiteral("Throttle unplugged. Plug it in again."));
+    ASSERT_TRUE(m_bench->Replug());
+    ASSERT_TRUE(WaitUntil([&] { return m_dialog->IsConnected(); }));
+    for (int step = 2; step <= 6; ++step) {
+        MoveForStep(step);
+        Space();
+    }
+    EXPECT_EQ(StepsShown(), 7);
+    EXPECT_TRUE(WaitForCalibrationWrite());
+    EXPECT_EQ(Status(), QStringLiteral("Calibration written. Unplug the throttle."));
 }
 
 }  // namespace

@@ -179,6 +179,23 @@ protected:
         EXPECT_TRUE(Messages().empty());
     }
 
+    // The six steps from the start with every axis swept but the left lever,
+    // which stays near IDLE throughout: 0xE000 to 0xE600.
+    void WalkWithoutLeftLeverTravel() {
+        m_model->SetAxis(Axis::LeftLever, 0xE000);
+        Start();
+        for (int step = 1; step <= 3; ++step) {
+            MoveForStep(step);
+            Space();
+        }
+        Move({{Axis::RightLever, 0x0480}, {Axis::Trim, 0xFE00}, {Axis::LeftLever, 0xE400}});
+        Space();
+        Move({{Axis::RightLever, 0xF980}, {Axis::Trim, 0x0200}, {Axis::LeftLever, 0xE500}});
+        Space();
+        Move({{Axis::RightLever, 0xDF00}, {Axis::Trim, 0x7F80}, {Axis::LeftLever, 0xE600}});
+        Space();
+    }
+
     QString Status() const { return ui::StatusText(*m_dialog, IDC_STATUS_TEXT); }
 
     int StepsShown() const { return CountShown(*m_dialog, kLabels); }
