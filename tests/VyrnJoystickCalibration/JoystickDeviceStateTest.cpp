@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "JoystickDialogFixture.h"
+#include "simdevice/panel/JoystickPanel.h"
 
 namespace {
 
@@ -104,6 +105,23 @@ TEST_F(JoystickDialogTest, StatusSaysWhereTheJoystickStands) {
     EXPECT_EQ(Status(), QStringLiteral("Cannot open the joystick: permission denied."));
     EXPECT_EQ(m_dialog->Control(IDC_STATUS_TEXT)->geometry().topLeft(),
               m_dialog->Control(IDC_READ_EEPROM)->geometry().topLeft());
+}
+
+// Catches a panel that can be closed while its tool goes on without the
+// device's controls, and a tool that ends without closing its connection.
+TEST_F(JoystickDialogTest, ClosingThePanelClosesTheTool) {
+    SimHidBackend backend;
+    const SimHidBackend::DeviceId id = backend.Attach(std::make_shared<JoystickModel>());
+    TestJoystickDlg dialog(backend, m_prompts);
+    dialog.StartModeless();
+    ASSERT_TRUE(dialog.IsConnected());
+    JoystickPanel panel(backend, id);
+    panel.PlaceBeside(dialog);
+    ASSERT_TRUE(dialog.isVisible());
+    panel.close();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.IsConnected());
 }
 
 }  // namespace
