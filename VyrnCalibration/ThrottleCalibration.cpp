@@ -146,8 +146,7 @@ std::string CapturedRangeQuestion(const ThrottleCaptureStats& stats) {
             continue;
         }
         question += "The " + std::string(axis.name) + " moved over only " +
-                    std::to_string(range * 100 / 0xFFFF) + " % of its range. " + axis.action +
-                    "\n";
+                    std::to_string(range * 100 / 0xFFFF) + " % of its range. " + axis.action + "\n";
     }
     return question.empty() ? question : question + "Write this calibration anyway?";
 }

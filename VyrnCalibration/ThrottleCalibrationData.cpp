@@ -191,6 +191,7 @@ int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uin
 void LoadThrottleDefaults(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
                           std::uint16_t& wSlewYCentre, const ShowMessageFunction& showMessage) {
     if (!LoadThrottleFile(kThrottleDefaultsFileName, record, wSlewXCentre, wSlewYCentre)) {
-        showMessage("Error loading vyrn_calibration.txt file.", kThrottleToolTitle, DescribeLoadFailure(errno, kThrottleDefaultsFileName));
+        showMessage("Error loading vyrn_calibration.txt file.", kThrottleToolTitle,
+                    DescribeLoadFailure(errno, kThrottleDefaultsFileName));
     }
 }

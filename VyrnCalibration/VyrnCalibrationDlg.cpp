@@ -151,12 +151,12 @@ void CVyrnCalibrationDlg::ShowConnectionStatus(bool bAfterSearch) {
 
 void CVyrnCalibrationDlg::LoadThrottleDefaults() {
     uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
-    ::LoadThrottleDefaults(m_CalibrationData, wSlewXCentre, wSlewYCentre,
-                           [this](const std::string& text, const std::string& caption,
-                                  const std::string& detail) {
-                               ShowMessage(ui::ToQString(text), ui::ToQString(caption),
-                                           ui::MessageIcon::None, ui::ToQString(detail));
-                           });
+    ::LoadThrottleDefaults(
+        m_CalibrationData, wSlewXCentre, wSlewYCentre,
+        [this](const std::string& text, const std::string& caption, const std::string& detail) {
+            ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
+                        ui::ToQString(detail));
+        });
     m_wSlewXCentre = wSlewXCentre;
     m_wSlewYCentre = wSlewYCentre;
 }
@@ -169,8 +169,8 @@ bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     };
     // While the throttle is away it is still the one being calibrated: keys
     // are consumed as with the throttle there.
-    switch (ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady() || m_bDeviceGone,
-                                  search)) {
+    switch (
+        ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady() || m_bDeviceGone, search)) {
         case ui::WizardKey::Standard:
             return ui::DialogBase::PreTranslateMessage(message);
         case ui::WizardKey::Consumed:

@@ -129,6 +129,7 @@ int LoadJoystickFile(const char* path, JoystickCalibrationData& record) {
 
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage) {
     if (!LoadJoystickFile(kJoystickDefaultsFileName, record)) {
-        showMessage("Error loading vyrnJoystickCalibration.txt file.", kJoystickToolTitle, DescribeLoadFailure(errno, kJoystickDefaultsFileName));
+        showMessage("Error loading vyrnJoystickCalibration.txt file.", kJoystickToolTitle,
+                    DescribeLoadFailure(errno, kJoystickDefaultsFileName));
     }
 }

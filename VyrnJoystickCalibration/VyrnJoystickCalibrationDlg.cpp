@@ -138,12 +138,12 @@ bool CVyrnJoystickCalibrationDlg::OnInitDialog() {
     }
     HideControl(IDC_READ_EEPROM);
     setWindowTitle(ui::ToQString(kJoystickToolTitle));
-    LoadJoystickDefaults(m_CalibrationData, [this](const std::string& text,
-                                                   const std::string& caption,
-                                                   const std::string& detail) {
-        ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
-                    ui::ToQString(detail));
-    });
+    LoadJoystickDefaults(
+        m_CalibrationData,
+        [this](const std::string& text, const std::string& caption, const std::string& detail) {
+            ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
+                        ui::ToQString(detail));
+        });
     DiscoverDevice();
     ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
     return true;
@@ -261,8 +261,8 @@ void CVyrnJoystickCalibrationDlg::OnJoystickGone(uint32_t nConnection) {
     }
     RestartWizard();
     ShowStatus(IsDeviceReady() ? ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true))
-                             : QStringLiteral("Joystick unplugged. Plug it in again, then press "
-                                              "SPACE."));
+                               : QStringLiteral("Joystick unplugged. Plug it in again, then press "
+                                                "SPACE."));
 }
 
 void CVyrnJoystickCalibrationDlg::OnClose() {

@@ -8,13 +8,13 @@
 //
 // It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTemporaryDir>

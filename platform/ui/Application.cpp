@@ -49,15 +49,15 @@ bool IsSet(const char* pszName) {
 
 std::optional<QString> MissingDisplayMessage(const char* pszApplicationName,
                                              const QStringList& arguments) {
-    const bool bPlatformChosen =
-        IsSet("QT_QPA_PLATFORM") ||
-        arguments.contains(QLatin1String("-platform")) ||
-        arguments.contains(QLatin1String("--platform"));
+    const bool bPlatformChosen = IsSet("QT_QPA_PLATFORM") ||
+                                 arguments.contains(QLatin1String("-platform")) ||
+                                 arguments.contains(QLatin1String("--platform"));
     if (bPlatformChosen || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) {
         return std::nullopt;
     }
-    return QStringLiteral("%1 needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is "
-                          "set.\n")
+    return QStringLiteral(
+               "%1 needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is "
+               "set.\n")
         .arg(QString::fromUtf8(pszApplicationName));
 }
 

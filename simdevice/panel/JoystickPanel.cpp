@@ -71,7 +71,8 @@ void JoystickPad::paintEvent(QPaintEvent*) {
 
     // The centre window last, over the stick: at its true size it is a few
     // pixels wide, so it is drawn at least as wide as the stick's ring.
-    QRectF centre(QPointF(px(kCentreLow), py(kCentreLow)), QPointF(px(kCentreHigh), py(kCentreHigh)));
+    QRectF centre(QPointF(px(kCentreLow), py(kCentreLow)),
+                  QPointF(px(kCentreHigh), py(kCentreHigh)));
     const double side = std::max(centre.width(), kCentreBoxMinPx);
     centre.setSize(QSizeF(side, side));
     centre.moveCenter(QPointF(px(kCentre), py(kCentre)));

@@ -171,9 +171,8 @@ namespace {
 // through its travel, stops a throttle that was, names the wrong axis or
 // action, or takes the start values (minimum above maximum) for a range.
 TEST(CapturedRangeQuestion, NamesEachAxisThatMovedTooLittle) {
-    constexpr ThrottleCaptureStats kSwept{0x0500, 0xFA00, 0xE000, 0x0480, 0xF980,
-                                          0xDF00, 0x0200, 0xFE00, 0x7F80, 0x0300,
-                                          0xFD00, 0x0280, 0xFC80};
+    constexpr ThrottleCaptureStats kSwept{0x0500, 0xFA00, 0xE000, 0x0480, 0xF980, 0xDF00, 0x0200,
+                                          0xFE00, 0x7F80, 0x0300, 0xFD00, 0x0280, 0xFC80};
     const struct {
         const char* name;
         void (*change)(ThrottleCaptureStats&);
@@ -186,8 +185,7 @@ TEST(CapturedRangeQuestion, NamesEachAxisThatMovedTooLittle) {
          [](ThrottleCaptureStats& s) { s.wLTMin = 0x1000, s.wLTMax = 0x4FFF; },
          "The left lever moved over only 24 % of its range. Did you push both levers to MAX and "
          "pull them to OFF?\nWrite this calibration anyway?"},
-        {"right lever never read",
-         [](ThrottleCaptureStats& s) { s.wRTMin = 0xFFFF, s.wRTMax = 0; },
+        {"right lever never read", [](ThrottleCaptureStats& s) { s.wRTMin = 0xFFFF, s.wRTMax = 0; },
          "The right lever moved over only 0 % of its range. Did you push both levers to MAX and "
          "pull them to OFF?\nWrite this calibration anyway?"},
         {"trim and both slew axes",

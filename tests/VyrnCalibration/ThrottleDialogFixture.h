@@ -134,7 +134,8 @@ protected:
             return Status() == QStringLiteral("Throttle unplugged. Plug it in again.");
         })) << Status().toStdString();
         EXPECT_FALSE(m_dialog->IsConnected());
-        for (Axis axis : {Axis::SlewX, Axis::SlewY, Axis::Trim, Axis::RightLever, Axis::LeftLever}) {
+        for (Axis axis :
+             {Axis::SlewX, Axis::SlewY, Axis::Trim, Axis::RightLever, Axis::LeftLever}) {
             m_model->SetAxis(axis, 0x8000);
         }
         Space();

@@ -12,8 +12,8 @@ namespace {
 // Where the stick stands to pass each of steps 1 to 5.
 constexpr struct {
     uint16_t x, y;
-} kWalk[] = {{0x8010, 0x7FF0}, {0x8010, 0x3000}, {0xD000, 0x8000}, {0x8000, 0xC800},
-             {0x2000, 0x8000}};
+} kWalk[] = {
+    {0x8010, 0x7FF0}, {0x8010, 0x3000}, {0xD000, 0x8000}, {0x8000, 0xC800}, {0x2000, 0x8000}};
 
 // The step during which the joystick goes away, and whether the one plugged
 // in afterwards is the same unit or a new one.
@@ -41,7 +41,8 @@ TEST_P(JoystickUnplugTest, BackToStep1AndTheNextJoystickIsCalibrated) {
     Stick(kWalk[unplugAt - 1].x, kWalk[unplugAt - 1].y);
 
     ASSERT_TRUE(m_bench->Unplug());
-    const QString unplugged = QStringLiteral("Joystick unplugged. Plug it in again, then press SPACE.");
+    const QString unplugged =
+        QStringLiteral("Joystick unplugged. Plug it in again, then press SPACE.");
     ASSERT_TRUE(WaitUntil([&] { return Status() == unplugged; })) << Status().toStdString();
     EXPECT_EQ(StepsShown(), 1);
     EXPECT_EQ(PictureShown(), IDC_STEP1_PICTURE);

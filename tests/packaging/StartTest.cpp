@@ -10,8 +10,9 @@ namespace {
 // its advice to reinstall instead of saying in one line what is missing, or
 // that exits as if it had run.
 TEST(Start, WithoutADisplayEachToolSaysSoAndExits1) {
-    const EnvironmentChanges noDisplay = {
-        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+    const EnvironmentChanges noDisplay = {{"DISPLAY", std::nullopt},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"QT_QPA_PLATFORM", std::nullopt}};
     for (const char* program : {"VyrnCalibration", "VyrnJoystickCalibration"}) {
         const std::string path = std::string(VYRN_BINARY_DIR) + "/" + program + "/" + program;
         const CommandResult result = RunCommand({path}, noDisplay);

@@ -42,9 +42,8 @@ TEST(UiThread, PostedTaskRunsOnTheUiThreadAndNotAfterItsContextIsGone) {
     QObject context;
     std::atomic<bool> bRanOnUiThread{false};
     std::thread poster([&] {
-        ui::PostToUiThread(&context, [&] {
-            bRanOnUiThread = QThread::currentThread() == context.thread();
-        });
+        ui::PostToUiThread(&context,
+                           [&] { bRanOnUiThread = QThread::currentThread() == context.thread(); });
     });
     poster.join();
     EXPECT_TRUE(WaitUntil([&] { return bRanOnUiThread.load(); }));
