@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "calfile/CalibrationWriter.h"
+#include "calfile/LoadFailure.h"
 
 namespace {
 
@@ -189,6 +191,7 @@ int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uin
 void LoadThrottleDefaults(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
                           std::uint16_t& wSlewYCentre, const ShowMessageFunction& showMessage) {
     if (!LoadThrottleFile(kThrottleDefaultsFileName, record, wSlewXCentre, wSlewYCentre)) {
-        showMessage("Error loading vyrn_calibration.txt file.", kThrottleToolTitle);
+        showMessage("Error loading vyrn_calibration.txt file.", kThrottleToolTitle,
+                    DescribeLoadFailure(errno, kThrottleDefaultsFileName));
     }
 }

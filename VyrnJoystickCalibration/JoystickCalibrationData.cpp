@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "calfile/CalibrationWriter.h"
+#include "calfile/LoadFailure.h"
 
 namespace {
 
@@ -128,6 +130,7 @@ int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
 
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage) {
     if (!LoadJoystickFile(kJoystickDefaultsFileName, record)) {
-        showMessage("Error loading vyrnJoystickCalibration.txt file.", kJoystickToolTitle);
+        showMessage("Error loading vyrnJoystickCalibration.txt file.", kJoystickToolTitle,
+                    DescribeLoadFailure(errno, kJoystickDefaultsFileName));
     }
 }

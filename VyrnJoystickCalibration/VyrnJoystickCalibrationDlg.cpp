@@ -6,9 +6,12 @@
 
 #include "VyrnJoystickCalibration/resource.h"
 #include "devicelink/DeviceProtocol.h"
+#include "devicelink/DeviceStatus.h"
 #include "devicelink/Timing.h"
 #include "platform/sync/Event.h"
+#include "platform/ui/StatusLine.h"
 #include "platform/ui/SvgPicture.h"
+#include "platform/ui/UiThread.h"
 #include "platform/ui/Utf8.h"
 #include "platform/ui/WizardKeys.h"
 
@@ -45,6 +48,8 @@ constexpr ui::ControlTemplate kControls[] = {
     {IDC_STEP5_PICTURE, ControlKind::Picture, ":/VyrnJoystickCalibration/bitmap133.svg", 120, 164,
      117, 135},
     {IDC_READ_EEPROM, ControlKind::PushButton, "READ EEPROM", 7, 283, 66, 16},
+    // Where the hidden button sits, across the dialog's width.
+    {IDC_STATUS_TEXT, ControlKind::StaticText, "", 7, 283, 230, 16},
 };
 
 constexpr ui::DialogTemplate kDialog = {"VyrnJoystickCalibration", 244, 306,
@@ -99,6 +104,8 @@ constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PIC
 constexpr size_t kXOffset = 8, kYOffset = 10;
 constexpr uint32_t kAxesReportLength = 12;
 
+constexpr char kDeviceNoun[] = "joystick";
+
 uint16_t ReadLittleEndian16(std::span<const uint8_t> report, size_t offset) {
     return static_cast<uint16_t>(report[offset] | (report[offset + 1] << 8));
 }
@@ -132,11 +139,18 @@ bool CVyrnJoystickCalibrationDlg::OnInitDialog() {
     HideControl(IDC_READ_EEPROM);
     setWindowTitle(ui::ToQString(kJoystickToolTitle));
     LoadJoystickDefaults(
-        m_CalibrationData, [this](const std::string& text, const std::string& caption) {
-            ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None);
+        m_CalibrationData,
+        [this](const std::string& text, const std::string& caption, const std::string& detail) {
+            ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
+                        ui::ToQString(detail));
         });
     DiscoverDevice();
+    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
     return true;
+}
+
+void CVyrnJoystickCalibrationDlg::ShowStatus(const QString& text) {
+    ui::SetStatusText(*this, IDC_STATUS_TEXT, text);
 }
 
 void CVyrnJoystickCalibrationDlg::ShowFirstStep() {
@@ -153,6 +167,7 @@ void CVyrnJoystickCalibrationDlg::ShowFirstStep() {
 bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
+        ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true)));
         // Give a freshly started reader thread time to deliver readings
         // before the step check looks at them.
         SleepMs(kSearchPauseMs);
@@ -204,7 +219,11 @@ void CVyrnJoystickCalibrationDlg::WriteJoystickCalibration() {
     // The user sees what will be written before it is.
     ShowMessage(ui::ToQString(FormatJoystickSummary(Captures(), m_CalibrationData)),
                 QStringLiteral("Debug"), ui::MessageIcon::None);
-    if (!WriteEeprom(kJoystickImageAddress, kJoystickImageSize, image)) {
+    ShowStatus(QStringLiteral("Writing the calibration…"));
+    const bool bWritten = WriteEeprom(kJoystickImageAddress, kJoystickImageSize, image);
+    ShowStatus(bWritten ? QStringLiteral("Calibration written. Unplug the joystick.")
+                        : QStringLiteral("The calibration was not written."));
+    if (!bWritten) {
         ShowMessage(QStringLiteral("Cannot write EEPROM!"), windowTitle(), ui::MessageIcon::Error);
     }
 }
@@ -216,10 +235,34 @@ void CVyrnJoystickCalibrationDlg::OnTimer(int nIdEvent) {
     // The joystick is gone: ready for the next one. The record keeps the
     // values of this calibration.
     KillTimer(IDT_UNPLUG_WATCH);
+    RestartWizard();
+    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
+}
+
+void CVyrnJoystickCalibrationDlg::RestartWizard() {
     m_bSpaceHeld = false;
     ShowFirstStep();
     CloseDevice();
+    // No reader runs now: a search that finds nothing leaves no capture of
+    // the joystick that went away.
+    SetCaptureStartValues();
     DiscoverDevice();
+}
+
+void CVyrnJoystickCalibrationDlg::OnDeviceGone() {
+    const uint32_t nConnection = m_nConnection;
+    ui::PostToUiThread(this, [this, nConnection] { OnJoystickGone(nConnection); });
+}
+
+void CVyrnJoystickCalibrationDlg::OnJoystickGone(uint32_t nConnection) {
+    // After step 5 the unplug watch takes the unplug as the end.
+    if (nConnection != m_nConnection || !IsConnected() || IsControlVisible(IDC_STEP6_TEXT)) {
+        return;
+    }
+    RestartWizard();
+    ShowStatus(IsDeviceReady() ? ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true))
+                               : QStringLiteral("Joystick unplugged. Plug it in again, then press "
+                                                "SPACE."));
 }
 
 void CVyrnJoystickCalibrationDlg::OnClose() {
@@ -276,6 +319,7 @@ void CVyrnJoystickCalibrationDlg::SetCaptureStartValues() {
 }
 
 void CVyrnJoystickCalibrationDlg::OnDeviceOpened() {
+    ++m_nConnection;
     SetCaptureStartValues();
 }
 

@@ -17,9 +17,10 @@ using StatementHandler = std::function<void(std::string_view key, std::uint32_t 
 template <typename Record>
 using FieldSetter = void (*)(Record& record, std::string_view key, std::uint32_t value);
 
-// Shows a message to the user (the dialog's message box: OK button, no icon).
-using ShowMessageFunction =
-    std::function<void(const std::string& text, const std::string& caption)>;
+// Shows a message to the user (the dialog's message box: OK button, no icon);
+// detail, when not empty, says why on a line of its own.
+using ShowMessageFunction = std::function<void(const std::string& text, const std::string& caption,
+                                               const std::string& detail)>;
 
 // Maximum characters of one statement and of one key; longer ones are cut there.
 inline constexpr std::size_t kMaxStatementLength = 511;

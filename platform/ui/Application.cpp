@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 namespace ui {
 
 void SetUpApplication(const char* pszApplicationName) {
@@ -34,6 +36,29 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         }
     }
     return options;
+}
+
+namespace {
+
+bool IsSet(const char* pszName) {
+    const char* value = std::getenv(pszName);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::optional<QString> MissingDisplayMessage(const char* pszApplicationName,
+                                             const QStringList& arguments) {
+    const bool bPlatformChosen = IsSet("QT_QPA_PLATFORM") ||
+                                 arguments.contains(QLatin1String("-platform")) ||
+                                 arguments.contains(QLatin1String("--platform"));
+    if (bPlatformChosen || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+               "%1 needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is "
+               "set.\n")
+        .arg(QString::fromUtf8(pszApplicationName));
 }
 
 }  // namespace ui

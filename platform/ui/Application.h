@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace ui {
 
 struct ProgramOptions {
@@ -24,5 +26,12 @@ void SetUpApplication(const char* pszApplicationName);
 
 // arguments: the program's arguments after Qt has taken its own out.
 ProgramOptions ParseProgramOptions(const QStringList& arguments);
+
+// Before Qt starts: without a display Qt gives up with advice to reinstall. The
+// line to print instead when neither DISPLAY nor WAYLAND_DISPLAY is set and the
+// user has chosen no Qt platform (QT_QPA_PLATFORM or -platform, as the test runs
+// on the offscreen platform do); nothing when the program can start.
+std::optional<QString> MissingDisplayMessage(const char* pszApplicationName,
+                                             const QStringList& arguments);
 
 }  // namespace ui

@@ -98,6 +98,7 @@ public:
 
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
                      const QString& detail = {});
+    bool AskYesNo(const QString& text, const QString& caption);
     std::optional<QString> AskSavePath(const SaveFileSettings& settings);
 
     DialogBaseUnits BaseUnits() const { return m_baseUnits; }

@@ -1,5 +1,6 @@
 #include "simdevice/panel/DevicePanel.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -52,7 +53,16 @@ void DevicePanel::PlaceBeside(QWidget& window) {
                     std::max(0, (available.height() - std::max(window.height(), height())) / 2);
     window.move(left, top);
     move(left + window.frameGeometry().width() + gap, top);
+    m_pTool = &window;
     show();
+}
+
+void DevicePanel::closeEvent(QCloseEvent* event) {
+    // A tool whose device panel is gone can no longer be worked.
+    if (m_pTool) {
+        m_pTool->close();
+    }
+    QWidget::closeEvent(event);
 }
 
 QPushButton* DevicePanel::AddButton(QLayout* layout, const QString& text,

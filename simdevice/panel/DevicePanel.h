@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -29,9 +30,13 @@ public:
                 int nFirstAddress, int nCount);
 
     // Shows the panel to the right of the window, the two centred on the screen.
+    // The panel belongs to that window's tool from then on: closing the panel
+    // closes the window.
     void PlaceBeside(QWidget& window);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
+
     // Where a device's panel adds its axis controls, above the plug switch.
     QVBoxLayout* AxisArea() const { return m_pAxisArea; }
     // A button that does not take the keyboard from the dialog.
@@ -58,4 +63,5 @@ private:
     QLabel* m_pEepromCaption;
     EepromView* m_pEeprom;
     QTimer m_refresh;
+    QPointer<QWidget> m_pTool;  // the window the panel was placed beside
 };
