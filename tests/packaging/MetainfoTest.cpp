@@ -79,8 +79,7 @@ TEST(MetainfoTest, EachToolIsFoundByItsEntryAndItsDevice) {
         EXPECT_EQ(TagTexts(xml, "id"), std::vector<std::string>{id});
         EXPECT_EQ(TagTexts(xml, "launchable"), std::vector<std::string>{id + ".desktop"});
         EXPECT_EQ(TagTexts(xml, "name"), std::vector<std::string>{DesktopKey(entry, "Name")});
-        EXPECT_EQ(TagTexts(xml, "summary"),
-                  std::vector<std::string>{DesktopKey(entry, "Comment")});
+        EXPECT_EQ(TagTexts(xml, "summary"), std::vector<std::string>{DesktopKey(entry, "Comment")});
         EXPECT_EQ(TagTexts(xml, "binary"), std::vector<std::string>{DesktopKey(entry, "Exec")});
         EXPECT_EQ(TagTexts(xml, "modalias"),
                   std::vector<std::string>{Modalias(c.vendorProductWord)});
