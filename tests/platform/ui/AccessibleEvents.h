@@ -3,25 +3,36 @@
 // Records the accessibility events a test's widgets send, as a screen
 // reader's bridge gets them, while an instance lives.
 
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <set>
+#include <span>
 #include <vector>
+
+#include "platform/ui/DialogBase.h"
 
 #include <QtTest>
 
 // Qt hands accessibility events on only while a screen reader listens: on the
-// desktop's AT-SPI bus with accessibility on (.ci/run's accessibility stage
-// runs the tests so). Qt's offscreen platform has no bridge at all.
+// desktop's AT-SPI bus with accessibility on. Qt's offscreen platform has no
+// bridge at all. .ci/run's accessibility stage runs the tests on such a bus
+// with VYRN_SCREEN_READER_BUS set, where a bridge that stays silent fails.
 inline bool ScreenReaderListens() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-        return false;
+    const bool bListens = platform != QLatin1String("offscreen") &&
+                          platform != QLatin1String("minimal") &&
+                          QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000);
+    if (!bListens && qEnvironmentVariableIsSet("VYRN_SCREEN_READER_BUS")) {
+        ADD_FAILURE() << "no screen reader bridge on the " << qPrintable(platform) << " platform";
     }
-    return QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000);
+    return bListens;
 }
 
 struct AccessibleEventSeen {
@@ -93,4 +104,32 @@ inline AccessibleTexts AccessibleTextsOf(QWidget* widget) {
         return {QString(), QString(), QAccessible::NoRole};
     }
     return {iface->text(QAccessible::Name), iface->text(QAccessible::Description), iface->role()};
+}
+
+// A program's steps as screen readers meet them: each label its own text on
+// one line and which step it is, each picture a graphic with a name and words
+// of its own for what the user does.
+inline void ExpectStepsAndPicturesDescribed(const ui::DialogBase& dialog,
+                                            std::span<const int> labels,
+                                            std::span<const int> pictures) {
+    for (int nId : labels) {
+        SCOPED_TRACE(nId);
+        const AccessibleTexts texts = AccessibleTextsOf(dialog.Control(nId));
+        const auto* label = qobject_cast<const QLabel*>(dialog.Control(nId));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(texts.name, label->text().simplified());
+        EXPECT_TRUE(texts.description.startsWith(QStringLiteral("Step ")))
+            << texts.description.toStdString();
+        EXPECT_EQ(texts.role, QAccessible::StaticText);
+    }
+    std::set<QString> descriptions;
+    for (int nId : pictures) {
+        SCOPED_TRACE(nId);
+        const AccessibleTexts texts = AccessibleTextsOf(dialog.Control(nId));
+        EXPECT_FALSE(texts.name.isEmpty());
+        EXPECT_TRUE(descriptions.insert(texts.description).second)
+            << texts.description.toStdString();
+        EXPECT_GT(texts.description.size(), 20) << texts.description.toStdString();
+        EXPECT_EQ(texts.role, QAccessible::Graphic);
+    }
 }
