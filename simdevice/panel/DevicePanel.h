@@ -28,7 +28,8 @@ public:
     DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
                 int nFirstAddress, int nCount);
 
-    // Shows the panel to the right of the window, the two centred on the screen.
+    // Shows the panel to the right of the window, the two centred on the screen;
+    // in a Wayland session as a popup of the window, which stays beside it.
     void PlaceBeside(QWidget& window);
 
 protected:

@@ -17,9 +17,10 @@
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
 template <class Dialog, class Model, class Panel>
-int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName) {
+int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
+                         const char* pszDesktopFileName) {
     QApplication application(argc, argv);
-    ui::SetUpApplication(pszApplicationName);
+    ui::SetUpApplication(pszApplicationName, pszDesktopFileName);
     const ui::ProgramOptions options = ui::ParseProgramOptions(QApplication::arguments());
     if (!options.bRun) {
         std::fputs(options.message.toLocal8Bit().constData(),
