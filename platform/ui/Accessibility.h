@@ -12,9 +12,10 @@ namespace ui {
 
 struct AccessibleText {
     int nId;
-    // nullptr: the control's own text on one line, as it is read aloud.
+    // nullptr: a static text's own text, on one line as it is read aloud; a
+    // text without line breaks stays its name as the program changes it.
     const char* pszName;
-    const char* pszDescription;
+    const char* pszDescription;  // nullptr: none of the table's
     // A step label: when the step shown changes, screen readers are told the
     // newly shown step's name, without the keyboard focus moving.
     bool bStep = false;

@@ -134,12 +134,18 @@ void DialogBase::SetAccessibleTexts(std::span<const AccessibleText> texts) {
         if (widget == nullptr) {
             continue;
         }
-        // A label's line breaks and indents are layout; read aloud they are pauses.
-        const QLabel* label = qobject_cast<const QLabel*>(widget);
-        widget->setAccessibleName(text.pszName != nullptr ? QString::fromUtf8(text.pszName)
-                                  : label != nullptr      ? label->text().simplified()
-                                                          : QString());
-        widget->setAccessibleDescription(QString::fromUtf8(text.pszDescription));
+        if (text.pszName != nullptr) {
+            widget->setAccessibleName(QString::fromUtf8(text.pszName));
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget);
+                   label != nullptr && label->text() != label->text().simplified()) {
+            // A label's line breaks and indents are layout; read aloud they are
+            // pauses. A label on one line keeps its own text as its name, so
+            // that a text the program changes is read as it is now.
+            widget->setAccessibleName(label->text().simplified());
+        }
+        if (text.pszDescription != nullptr) {
+            widget->setAccessibleDescription(QString::fromUtf8(text.pszDescription));
+        }
     }
     TellStepShown();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/ui/QtUserPrompts.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <functional>
@@ -12,6 +13,7 @@ namespace {
 
 using uitest::kEdgePicture;
 using uitest::kListBox;
+using uitest::kLongText;
 using uitest::kStepOne;
 using uitest::kStepTwo;
 using uitest::kWidePicture;
@@ -21,6 +23,7 @@ constexpr ui::AccessibleText kTexts[] = {
     {kStepTwo, nullptr, "Step 2 of 2", true},
     {kEdgePicture, "Step 1 picture", "Couple the two levers."},
     {kListBox, "Calibration values", "The values written."},
+    {kLongText, nullptr, "The state of the device."},
 };
 
 const QString kStepOneText = QStringLiteral(
@@ -32,7 +35,8 @@ TEST(Accessibility, ControlsHaveTheNamesDescriptionsAndRolesOfTheirTable) {
     // Catches a label read with its line break and indent, a table's name or
     // description that does not reach the control, and a picture that screen
     // readers meet as an empty pane rather than a graphic (one left out of the
-    // table too).
+    // table too); and a one-line text the program changes (a status line)
+    // read as it was when the table was applied.
     ui::ScriptedUserPrompts prompts;
     uitest::TestDialog dialog(prompts);
     dialog.SetAccessibleTexts(kTexts);
@@ -50,6 +54,10 @@ TEST(Accessibility, ControlsHaveTheNamesDescriptionsAndRolesOfTheirTable) {
         {kWidePicture, QString(), QString(), QAccessible::Graphic},
         {kListBox, QStringLiteral("Calibration values"), QStringLiteral("The values written."),
          QAccessible::List},
+        {kLongText,
+         QStringLiteral(
+             "A text longer than its control is wide goes on in the next line of the control"),
+         QStringLiteral("The state of the device."), QAccessible::StaticText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nId);
@@ -58,6 +66,8 @@ TEST(Accessibility, ControlsHaveTheNamesDescriptionsAndRolesOfTheirTable) {
         EXPECT_EQ(texts.description, c.description);
         EXPECT_EQ(texts.role, c.role);
     }
+    static_cast<QLabel*>(dialog.Control(kLongText))->setText(QStringLiteral("Throttle gone"));
+    EXPECT_EQ(AccessibleTextsOf(dialog.Control(kLongText)).name, QStringLiteral("Throttle gone"));
 }
 
 TEST(Accessibility, AStepChangeAlertsTheNewStepAndLeavesTheFocus) {
@@ -123,7 +133,8 @@ TEST(Accessibility, MessageBoxIsReadWithItsTextAndDetail) {
     dialog.ShowMessage(QStringLiteral("Fail on CreateFile!"),
                        QStringLiteral("Tarsel Calibration Tool  (Version 1.07)"),
                        ui::MessageIcon::Error, QStringLiteral("Permission denied"));
-    EXPECT_TRUE(read.contains(QStringLiteral("Fail on CreateFile!"))) << read.join('|').toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("Fail on CreateFile!")))
+        << read.join('|').toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("Permission denied"))) << read.join('|').toStdString();
     bool bAlerted = false;
     for (const AccessibleEventSeen& event : events.Of(QAccessible::Alert)) {
