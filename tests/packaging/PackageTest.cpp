@@ -76,9 +76,9 @@ protected:
 
 // Catches a package that lacks a file the install promises (a program, a
 // launcher, an entry, its software-centre metadata, an icon size, the rule, a
-// sample), lets a file of the
-// build stray in, leaves a program not executable, gives files another owner
-// than root, or holds empty folders of its own.
+// sample), lets a file of the build stray in, leaves a program not
+// executable, gives files another owner than root, or holds empty folders of
+// its own.
 TEST_F(PackageTest, HoldsTheToolsAndNothingElse) {
     const CommandResult listing = RunCommand({"dpkg-deb", "-c", m_package.string()});
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
