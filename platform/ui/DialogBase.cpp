@@ -136,12 +136,15 @@ void DialogBase::SetAccessibleTexts(std::span<const AccessibleText> texts) {
         }
         if (text.pszName != nullptr) {
             widget->setAccessibleName(QString::fromUtf8(text.pszName));
-        } else if (const auto* label = qobject_cast<const QLabel*>(widget);
-                   label != nullptr && label->text() != label->text().simplified()) {
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             // A label's line breaks and indents are layout; read aloud they are
             // pauses. A label on one line keeps its own text as its name, so
             // that a text the program changes is read as it is now.
-            widget->setAccessibleName(label->text().simplified());
+            const QString own = label->text();
+            const QString oneLine = own.simplified();
+            if (oneLine != own) {
+                widget->setAccessibleName(oneLine);
+            }
         }
         if (text.pszDescription != nullptr) {
             widget->setAccessibleDescription(QString::fromUtf8(text.pszDescription));
