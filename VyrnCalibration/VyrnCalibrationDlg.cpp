@@ -79,6 +79,34 @@ constexpr int kStepPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3
 
 constexpr char kDeviceNoun[] = "throttle";
 
+// What screen readers read: each step label its own text, each picture in
+// words what the user does at its step.
+constexpr ui::AccessibleText kAccessibleTexts[] = {
+    {IDC_STEP1_TEXT, nullptr, "Step 1 of 7", true},
+    {IDC_STEP2_TEXT, nullptr, "Step 2 of 7", true},
+    {IDC_STEP3_TEXT, nullptr, "Step 3 of 7", true},
+    {IDC_STEP4_TEXT, nullptr, "Step 4 of 7", true},
+    {IDC_STEP5_TEXT, nullptr, "Step 5 of 7", true},
+    {IDC_STEP6_TEXT, nullptr, "Step 6 of 7", true},
+    {IDC_STEP7_TEXT, nullptr, "Step 7 of 7", true},
+    {IDC_STEP1_PICTURE, "Step 1 picture",
+     "Slide the lever lock so that the two throttle levers move together."},
+    {IDC_STEP2_PICTURE, "Step 2 picture",
+     "Move the slew control, the thumb control on the left grip, slowly to every side and "
+     "corner."},
+    {IDC_STEP3_PICTURE, "Step 3 picture",
+     "Let go of the slew control, so that it springs back to its centre."},
+    {IDC_STEP4_PICTURE, "Step 4 picture",
+     "Push both levers all the way to MAX and turn the trim wheel all the way to INCR."},
+    {IDC_STEP5_PICTURE, "Step 5 picture",
+     "Pull both levers all the way to OFF and turn the trim wheel all the way to DECR."},
+    {IDC_STEP6_PICTURE, "Step 6 picture",
+     "Set both levers to IDLE and turn the trim wheel to its centre detent."},
+    {IDC_SUMMARY_LIST, "Dozud Vyrn Throttle calibration values",
+     "The calibration values written into the throttle."},
+    {IDC_STATUS_TEXT, nullptr, "Device state"},
+};
+
 // Where the throttle's input report holds each axis, big-endian.
 constexpr size_t kSlewXOffset = 16, kSlewYOffset = 18, kTrimOffset = 20, kRightLeverOffset = 22,
                  kLeftLeverOffset = 24;
@@ -105,6 +133,7 @@ CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& p
     : ui::DialogBase((InitThrottleResources(), kDialog), prompts, parent),
       DeviceLink(backend, kThrottleVendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)) {
+    SetAccessibleTexts(kAccessibleTexts);
     // The statistics have their start values before any reader thread runs, so
     // that a calibration after a failed open computes from defined values.
     ResetCaptureStats();

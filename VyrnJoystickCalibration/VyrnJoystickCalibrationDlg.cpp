@@ -100,6 +100,27 @@ constexpr int kLaterLabels[] = {IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_STEP4_TEXT, 
 constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
                              IDC_STEP4_PICTURE, IDC_STEP5_PICTURE};
 
+// What screen readers read: each step label its own text, each picture in
+// words what the user does at its step.
+constexpr ui::AccessibleText kAccessibleTexts[] = {
+    {IDC_STEP1_TEXT, nullptr, "Step 1 of 6", true},
+    {IDC_STEP2_TEXT, nullptr, "Step 2 of 6", true},
+    {IDC_STEP3_TEXT, nullptr, "Step 3 of 6", true},
+    {IDC_STEP4_TEXT, nullptr, "Step 4 of 6", true},
+    {IDC_STEP5_TEXT, nullptr, "Step 5 of 6", true},
+    {IDC_STEP6_TEXT, nullptr, "Step 6 of 6", true},
+    {IDC_STEP1_PICTURE, "Step 1 picture", "Leave the stick untouched in its centre."},
+    {IDC_STEP2_PICTURE, "Step 2 picture",
+     "Push the stick slowly all the way forward, up, and hold it there."},
+    {IDC_STEP3_PICTURE, "Step 3 picture",
+     "Move the stick slowly all the way right and hold it there."},
+    {IDC_STEP4_PICTURE, "Step 4 picture",
+     "Pull the stick slowly all the way back, down, and hold it there."},
+    {IDC_STEP5_PICTURE, "Step 5 picture",
+     "Move the stick slowly all the way left and hold it there."},
+    {IDC_STATUS_TEXT, nullptr, "Device state"},
+};
+
 // Where the joystick's input report holds the stick, little-endian.
 constexpr size_t kXOffset = 8, kYOffset = 10;
 constexpr uint32_t kAxesReportLength = 12;
@@ -117,6 +138,7 @@ CVyrnJoystickCalibrationDlg::CVyrnJoystickCalibrationDlg(HidBackend& backend,
     : ui::DialogBase((InitJoystickResources(), kDialog), prompts, parent),
       DeviceLink(backend, kJoystickVendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)) {
+    SetAccessibleTexts(kAccessibleTexts);
     // Defined values before any connection: a check after a failed open reads them.
     SetCaptureStartValues();
 }

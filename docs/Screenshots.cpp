@@ -5,6 +5,9 @@
 //
 //   vyrn_screenshots FOLDER           writes FOLDER/*.png
 //   vyrn_screenshots --check FOLDER   compares FOLDER/*.png with what the programs show
+//   --windows before FOLDER           only the dialogs and panels, no message box: what
+//                                     two platforms' pictures must share (a message box
+//                                     sizes itself by the platform)
 //
 // It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 
@@ -47,6 +50,7 @@ using Axis = ThrottleModel::Axis;
 
 QDir g_output;
 bool g_bCheck = false;
+bool g_bBoxes = true;
 int g_nFailures = 0;
 
 void Fail(const QString& what) {
@@ -149,7 +153,9 @@ private:
         if (m_name.isEmpty()) {
             Fail(QStringLiteral("an unexpected message box: %1").arg(box->text()));
         } else {
-            Save(*box, m_name);
+            if (g_bBoxes) {
+                Save(*box, m_name);
+            }
             m_name.clear();
         }
         // The default answer, as the user's Enter gives it: OK, or No to a question.
@@ -397,9 +403,13 @@ void FailureBoxes(MessageBoxGrabber& boxes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_bCheck = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != (g_bCheck ? 3 : 2)) {
-        std::fprintf(stderr, "usage: vyrn_screenshots [--check] FOLDER\n");
+    int nArg = 1;
+    g_bCheck = nArg < argc && std::strcmp(argv[nArg], "--check") == 0;
+    nArg += g_bCheck ? 1 : 0;
+    g_bBoxes = !(nArg < argc && std::strcmp(argv[nArg], "--windows") == 0);
+    nArg += g_bBoxes ? 0 : 1;
+    if (argc != nArg + 1) {
+        std::fprintf(stderr, "usage: vyrn_screenshots [--check] [--windows] FOLDER\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -415,6 +425,8 @@ int main(int argc, char** argv) {
     MessageBoxGrabber boxes;
     ThrottleSteps(boxes);
     JoystickSteps(boxes);
-    FailureBoxes(boxes);
+    if (g_bBoxes) {
+        FailureBoxes(boxes);
+    }
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -6,9 +6,10 @@
 
 namespace ui {
 
-void SetUpApplication(const char* pszApplicationName) {
+void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFileName) {
     QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QApplication::setApplicationName(QString::fromUtf8(pszApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(pszDesktopFileName));
 }
 
 ProgramOptions ParseProgramOptions(const QStringList& arguments) {

@@ -21,8 +21,10 @@ struct ProgramOptions {
 };
 
 // Names the application. Its organisation name is the settings key that dialog
-// programs register; nothing is ever stored under it.
-void SetUpApplication(const char* pszApplicationName);
+// programs register; nothing is ever stored under it. pszDesktopFileName is
+// its desktop entry's name without ".desktop": a Wayland compositor ties the
+// windows to the entry (its name and icon) by it.
+void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFileName);
 
 // arguments: the program's arguments after Qt has taken its own out.
 ProgramOptions ParseProgramOptions(const QStringList& arguments);

@@ -29,7 +29,8 @@ public:
     DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
                 int nFirstAddress, int nCount);
 
-    // Shows the panel to the right of the window, the two centred on the screen.
+    // Shows the panel to the right of the window, the two centred on the screen;
+    // in a Wayland session as a popup of the window, which stays beside it.
     // The panel belongs to that window's tool from then on: closing the panel
     // closes the window.
     void PlaceBeside(QWidget& window);

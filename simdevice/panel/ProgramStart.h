@@ -18,7 +18,8 @@
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
 template <class Dialog, class Model, class Panel>
-int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName) {
+int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
+                         const char* pszDesktopFileName) {
     const auto refuse = [](const ui::ProgramOptions& options) {
         std::fputs(options.message.toLocal8Bit().constData(),
                    options.nExitStatus != 0 ? stderr : stdout);
@@ -39,7 +40,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName) 
     }
 
     QApplication application(argc, argv);
-    ui::SetUpApplication(pszApplicationName);
+    ui::SetUpApplication(pszApplicationName, pszDesktopFileName);
     const ui::ProgramOptions options = ui::ParseProgramOptions(QApplication::arguments());
     if (!options.bRun) {
         return refuse(options);
