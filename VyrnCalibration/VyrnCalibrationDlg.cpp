@@ -1,8 +1,6 @@
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "VyrnCalibration/resource.h"
 #include "devicelink/DeviceProtocol.h"
@@ -204,14 +202,14 @@ void CVyrnCalibrationDlg::ShowThrottleSummary() {
 }
 
 void CVyrnCalibrationDlg::OnWriteCalibration() {
+    m_bCalibrationWritten = WriteThrottleCalibration().Succeeded();
+}
+
+GuardedWriteOutcome CVyrnCalibrationDlg::WriteThrottleCalibration() {
     std::array<uint8_t, kThrottleImageSize> image{};
     EncodeThrottleImage(m_CalibrationData, m_wSlewXCentre, m_wSlewYCentre, image);
     const auto written = std::span(image).subspan(kThrottleFirstWrittenAddress);
-    m_bCalibrationWritten =
-        WriteEeprom(kThrottleFirstWrittenAddress, static_cast<uint32_t>(written.size()), written);
-    if (!m_bCalibrationWritten) {
-        ShowMessage(QStringLiteral("Cannot write EEPROM!"), windowTitle(), ui::MessageIcon::Error);
-    }
+    return m_DeviceSteps.WriteCalibration(kThrottleFirstWrittenAddress, written);
 }
 
 void CVyrnCalibrationDlg::OnTimer(int nIdEvent) {
@@ -241,34 +239,11 @@ void CVyrnCalibrationDlg::OnButtonClicked(int nId) {
 }
 
 void CVyrnCalibrationDlg::OnReadEeprom() {
-    ui::SaveFileSettings settings;
-    settings.initialFileName = QStringLiteral("Vyrn_Throttle_FW.txt");
-    const QString caption = windowTitle().left(259);
-    const ThrottleCalibrationData saved = m_CalibrationData;
-
-    std::array<uint8_t, kThrottleImageSize> image{};
-    if (!ReadEeprom(0, kThrottleImageSize, image)) {
-        ShowMessage(QStringLiteral("Cannot read EEPROM!"), caption, ui::MessageIcon::Error);
-    } else if (const std::optional<QString> path = AskSavePath(settings)) {
-        if (SaveThrottleFile(ui::ToUtf8(*path), m_CalibrationData) != 1) {
-            const int error = errno;
-            ShowMessage(QStringLiteral("Cannot save file to disk."), caption,
-                        ui::MessageIcon::Error, ui::ToQString(std::strerror(error)));
-        }
-    }
-    // The dump shows the device's values; the calibration keeps its own.
-    m_CalibrationData = saved;
-}
-
-void CVyrnCalibrationDlg::OnEepromRead(std::span<const uint8_t> bytes) {
-    if (bytes.size() == kThrottleImageSize) {
-        DecodeThrottleImage(bytes.first<kThrottleImageSize>(), m_CalibrationData);
-    }
+    m_DeviceSteps.ReadEepromToFile();
 }
 
 void CVyrnCalibrationDlg::ShowDebugMessage(const std::string& text, const std::string& detail) {
-    ShowMessage(ui::ToQString(text), QStringLiteral("Debug"), ui::MessageIcon::None,
-                ui::ToQString(detail));
+    m_DeviceSteps.ShowDebugMessage(text, detail);
 }
 
 void CVyrnCalibrationDlg::ResetCaptureStats() {

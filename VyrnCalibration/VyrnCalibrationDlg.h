@@ -14,6 +14,8 @@
 
 #include "VyrnCalibration/ThrottleCalibration.h"
 #include "VyrnCalibration/ThrottleCalibrationData.h"
+#include "VyrnCalibration/ThrottleDescription.h"
+#include "device/dialog/DeviceDialogSteps.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
 
@@ -35,17 +37,20 @@ protected:
 
     void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override;
     void OnReaderStart() override;
-    void OnEepromRead(std::span<const uint8_t> bytes) override;
     void ShowDebugMessage(const std::string& text, const std::string& detail) override;
 
     void LoadThrottleDefaults();
     void ComputeThrottleCalibration();
     void ShowThrottleSummary();
     void OnWriteCalibration();
+    // Encodes the calibration and writes it with its backup and read-back.
+    GuardedWriteOutcome WriteThrottleCalibration();
     void OnReadEeprom();
 
     QIcon m_hIcon;
     ThrottleCalibrationData m_CalibrationData{};
+    ThrottleDescription m_Device{&m_CalibrationData};
+    DeviceDialogSteps m_DeviceSteps{*this, *this, m_Device};
 
     // Written by the reader thread, read by the user-interface thread: each a
     // single 16-bit value, so no lock is needed.

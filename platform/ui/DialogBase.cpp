@@ -266,6 +266,10 @@ void DialogBase::ShowMessage(const QString& text, const QString& caption, Messag
     m_prompts.ShowMessage(this, text, caption, icon, detail);
 }
 
+bool DialogBase::AskYesNo(const QString& text, const QString& caption) {
+    return m_prompts.AskYesNo(this, text, caption);
+}
+
 std::optional<QString> DialogBase::AskSavePath(const SaveFileSettings& settings) {
     return m_prompts.AskSavePath(this, settings);
 }

@@ -99,6 +99,7 @@ public:
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
                      const QString& detail = {});
     std::optional<QString> AskSavePath(const SaveFileSettings& settings);
+    bool AskYesNo(const QString& text, const QString& caption);
 
     DialogBaseUnits BaseUnits() const { return m_baseUnits; }
 

@@ -65,6 +65,13 @@ void QtUserPrompts::ShowMessage(QWidget* owner, const QString& text, const QStri
     box.exec();
 }
 
+bool QtUserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> QtUserPrompts::AskSavePath(QWidget* owner,
                                                   const SaveFileSettings& settings) {
     SaveFileDialog dialog(owner, settings);

@@ -26,6 +26,27 @@ std::optional<QString> ScriptedUserPrompts::AskSavePath(QWidget* /*owner*/,
     return answer.path;
 }
 
+bool ScriptedUserPrompts::AskYesNo(QWidget* /*owner*/, const QString& text,
+                                   const QString& caption) {
+    m_prompts.emplace_back(AskedQuestion{text, caption});
+    if (m_questionAnswers.empty()) {
+        return false;
+    }
+    const bool bYes = m_questionAnswers.front();
+    m_questionAnswers.pop_front();
+    return bYes;
+}
+
+std::vector<AskedQuestion> ScriptedUserPrompts::Questions() const {
+    std::vector<AskedQuestion> questions;
+    for (const Prompt& prompt : m_prompts) {
+        if (const auto* question = std::get_if<AskedQuestion>(&prompt)) {
+            questions.push_back(*question);
+        }
+    }
+    return questions;
+}
+
 std::vector<ShownMessage> ScriptedUserPrompts::Messages() const {
     std::vector<ShownMessage> messages;
     for (const Prompt& prompt : m_prompts) {

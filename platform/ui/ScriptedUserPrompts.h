@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <variant>
 #include <vector>
 
@@ -21,17 +22,35 @@ struct ShownMessage {
     friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
 };
 
+// Failing tests print the box, not its bytes.
+inline void PrintTo(const ShownMessage& message, std::ostream* os) {
+    *os << "{\"" << message.text.toStdString() << "\", \"" << message.caption.toStdString()
+        << "\", icon " << static_cast<int>(message.icon) << ", \"" << message.detail.toStdString()
+        << "\"}";
+}
+
 struct AskedSavePath {
     SaveFileSettings settings;
     friend bool operator==(const AskedSavePath&, const AskedSavePath&) = default;
 };
 
-using Prompt = std::variant<ShownMessage, AskedSavePath>;
+struct AskedQuestion {
+    QString text;
+    QString caption;
+    friend bool operator==(const AskedQuestion&, const AskedQuestion&) = default;
+};
+
+using Prompt = std::variant<ShownMessage, AskedSavePath, AskedQuestion>;
 
 class ScriptedUserPrompts final : public UserPrompts {
 public:
     void ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                      const QString& detail) override;
+    // Answers with the first queued answer, or No when none is left.
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override;
+    void QueueAnswer(bool bYes) { m_questionAnswers.push_back(bYes); }
+    std::vector<AskedQuestion> Questions() const;
+
     // Answers with the first queued answer, or cancels when none is left.
     std::optional<QString> AskSavePath(QWidget* owner, const SaveFileSettings& settings) override;
 
@@ -56,6 +75,7 @@ private:
         QString path;
     };
     std::deque<SaveAnswer> m_saveAnswers;
+    std::deque<bool> m_questionAnswers;
     std::function<void(const ShownMessage&)> m_onMessage;
 };
 
