@@ -52,6 +52,12 @@ int ThrottleDescription::SaveDump(const std::string& path,
     return SaveThrottleFile(path, Decoded(CalibrationRecord(), dumpArea));
 }
 
+std::vector<std::uint8_t> ThrottleDescription::EncodedImage() const {
+    std::array<std::uint8_t, kThrottleImageSize> image{};
+    EncodeThrottleImage(CalibrationRecord(), kSlewCentreStart, kSlewCentreStart, image);
+    return {image.begin(), image.end()};
+}
+
 std::vector<std::uint8_t> ThrottleDescription::WriteAreaImage() const {
     std::array<std::uint8_t, kThrottleImageSize> image{};
     const ThrottleCalibrationData& record = CalibrationRecord();

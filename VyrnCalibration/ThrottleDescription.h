@@ -31,11 +31,11 @@ public:
     int SaveDump(const std::string& path, std::span<const std::uint8_t> dumpArea) const override;
     // Bytes 30 to 33 carry the record's Initial_Min_SX and Initial_Min_SY:
     // without a capture, what a dump decoded from there is what goes back.
+    std::vector<std::uint8_t> EncodedImage() const override;
     std::vector<std::uint8_t> WriteAreaImage() const override;
     std::optional<std::uint32_t> SerialNumber(
         std::span<const std::uint8_t> dumpArea) const override;
 
-protected:
     std::span<const CalibrationKey<ThrottleCalibrationData>> Keys() const override {
         return ThrottleKeys();
     }

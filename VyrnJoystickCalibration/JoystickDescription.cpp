@@ -52,6 +52,10 @@ int JoystickDescription::SaveDump(const std::string& path,
     return SaveJoystickFile(path, Decoded(CalibrationRecord(), dumpArea));
 }
 
+std::vector<std::uint8_t> JoystickDescription::EncodedImage() const {
+    return WriteAreaImage();
+}
+
 std::vector<std::uint8_t> JoystickDescription::WriteAreaImage() const {
     std::array<std::uint8_t, kJoystickImageSize> image{};
     EncodeJoystickImage(CalibrationRecord(), image);

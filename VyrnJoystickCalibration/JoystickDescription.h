@@ -27,12 +27,12 @@ public:
     int Save(const std::string& path) const override;
     std::string DumpText(std::span<const std::uint8_t> dumpArea) const override;
     int SaveDump(const std::string& path, std::span<const std::uint8_t> dumpArea) const override;
+    std::vector<std::uint8_t> EncodedImage() const override;
     std::vector<std::uint8_t> WriteAreaImage() const override;
     std::optional<std::uint32_t> SerialNumber(std::span<const std::uint8_t>) const override {
         return std::nullopt;
     }
 
-protected:
     std::span<const CalibrationKey<JoystickCalibrationData>> Keys() const override {
         return JoystickKeys();
     }

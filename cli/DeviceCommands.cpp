@@ -1,67 +1,78 @@
 #include "cli/DeviceCommands.h"
 
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "devicelink/DeviceLink.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
+#include "simdevice/SimulatedEeprom.h"
 #include "simdevice/ThrottleModel.h"
 
-namespace {
-
-// The device link as the command line uses it: its messages go to standard
-// error, and a successful EEPROM read keeps the bytes.
-class CommandLineLink : public DeviceLink {
-public:
-    using DeviceLink::DeviceLink;
-    ~CommandLineLink() override { CloseDevice(); }
-
-    std::vector<uint8_t> bytesRead;
-
-protected:
-    void OnEepromRead(std::span<const uint8_t> bytes) override {
-        bytesRead.assign(bytes.begin(), bytes.end());
+bool CommandLineLink::Connect(const DeviceDescription& device) {
+    DiscoverDevice();
+    if (!IsDeviceReady()) {
+        std::fprintf(stderr, "vyrncal: no %s is plugged in\n", device.Name());
+        return false;
     }
-    void ShowDebugMessage(const std::string& text, const std::string& detail) override {
-        std::fprintf(stderr, "vyrncal: %s\n", text.c_str());
-        if (!detail.empty()) {
-            std::fprintf(stderr, "%s\n", detail.c_str());
-        }
-    }
-};
+    return IsConnected();  // a failed open has said why
+}
 
-}  // namespace
+void CommandLineLink::ShowDebugMessage(const std::string& text, const std::string& detail) {
+    std::fprintf(stderr, "vyrncal: %s\n", text.c_str());
+    if (!detail.empty()) {
+        std::fprintf(stderr, "%s\n", detail.c_str());
+    }
+}
 
 int DumpCalibration(HidBackend& backend, std::string_view programName, const char* outPath) {
     return WithProgram(programName, [&](auto& program) {
-        using Program = std::remove_reference_t<decltype(program)>;
+        const DeviceDescription& device = program.description;
         // The lines the EEPROM does not hold come from the defaults file in the
         // working directory, as in the tool; without one, from the start values.
-        program.Load(Program::kDefaultsFileName);
-        CommandLineLink link(backend, Program::kVendorProductWord);
-        link.DiscoverDevice();
-        if (!link.IsDeviceReady()) {
-            std::fprintf(stderr, "vyrncal: no %s is plugged in\n", Program::kName);
+        program.Load(device.DefaultsFileName());
+        CommandLineLink link(backend, device.VendorProductWord());
+        if (!link.Connect(device)) {
             return kExitFailed;
         }
-        if (!link.IsConnected()) {
-            return kExitFailed;  // the open has said why
-        }
-        std::array<uint8_t, Program::kEepromCount> image{};
-        if (!link.ReadEeprom(Program::kEepromAddress, Program::kEepromCount, image)) {
+        const EepromArea area = device.DumpArea();
+        std::vector<uint8_t> image(area.count);
+        if (!link.ReadEeprom(area.first, area.count, image)) {
             std::fprintf(stderr, "vyrncal: Cannot read EEPROM!\n");
             return kExitFailed;
         }
-        program.Decode(image);
-        if (!program.Save(outPath)) {
+        if (!device.SaveDump(outPath, image)) {
             return Fail("write", outPath);
         }
         return kExitDone;
     });
+}
+
+int WithDeviceBackend(std::string_view device, bool bSimulate,
+                      const std::function<int(HidBackend&)>& action) {
+    if (device != "throttle" && device != "joystick") {
+        return kExitUsage;
+    }
+    if (!bSimulate) {
+        HidrawBackend hidraw;
+        return action(hidraw);
+    }
+    std::string reason;
+    std::shared_ptr<FirmwareModel> model;
+    if (device == "throttle") {
+        model = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    } else {
+        model = MakeKeptSimulatedDevice<JoystickModel>(reason);
+    }
+    if (!model) {
+        std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+        return kExitFailed;
+    }
+    SimHidBackend simulated;
+    simulated.Attach(model);
+    return action(simulated);
 }
 
 int RunDump(std::span<char* const> arguments) {
@@ -69,16 +80,7 @@ int RunDump(std::span<char* const> arguments) {
     if (arguments.size() != 2 && !bSimulate) {
         return kExitUsage;
     }
-    const std::string_view program = arguments[0];
-    if (!bSimulate) {
-        HidrawBackend hidraw;
-        return DumpCalibration(hidraw, program, arguments[1]);
-    }
-    SimHidBackend simulated;
-    if (program == ThrottleProgram::kName) {
-        simulated.Attach(std::make_shared<ThrottleModel>());
-    } else if (program == JoystickProgram::kName) {
-        simulated.Attach(std::make_shared<JoystickModel>());
-    }
-    return DumpCalibration(simulated, program, arguments[1]);
+    return WithDeviceBackend(arguments[0], bSimulate, [&](HidBackend& backend) {
+        return DumpCalibration(backend, arguments[0], arguments[1]);
+    });
 }

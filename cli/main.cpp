@@ -9,6 +9,7 @@
 
 #include "cli/DeviceCommands.h"
 #include "cli/FileCommands.h"
+#include "cli/SafetyCommands.h"
 
 namespace {
 
@@ -36,6 +37,22 @@ constexpr Command kCommands[] = {
      "EEPROM does not hold come from the defaults file in the working directory.\n"
      "--simulate reads a simulated device instead",
      RunDump},
+    {"restore", "throttle|joystick FILE [--simulate] [--dry-run]",
+     "write the device's calibration area (throttle: EEPROM 18 to 62; joystick:\n"
+     "110 to 127) from FILE: a backup byte for byte, a dump or defaults file as the\n"
+     "tool encodes it; a backup of what the device holds is made first and the\n"
+     "write is read back. --dry-run only lists the fields that would change",
+     RunRestore},
+    {"verify", "throttle|joystick FILE [--simulate]",
+     "exit 0 when the device's calibration area holds what a restore of FILE\n"
+     "would write there, 1 with the fields that differ otherwise",
+     RunVerify},
+    {"diff", "throttle|joystick FILE_A FILE_B",
+     "the fields whose values differ between the two files, one a line, in hex;\n"
+     "exit 0 when none does", RunDiff},
+    {"backups", "",
+     "the backups made before every calibration write, newest first, with\n"
+     "date, tool and serial number", RunBackups},
 };
 
 void PrintUsage(std::FILE* stream) {

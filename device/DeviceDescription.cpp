@@ -24,19 +24,32 @@ std::string HexValue(std::int64_t value, std::size_t size) {
     return text;
 }
 
-std::vector<std::string> ChangedAreaFields(const DeviceDescription& description,
+std::vector<FieldChange> ChangedAreaFields(const DeviceDescription& description,
                                            std::span<const std::uint8_t> before,
                                            std::span<const std::uint8_t> after) {
-    std::vector<std::string> lines;
+    std::vector<FieldChange> changes;
     for (const AreaField& field : description.WriteAreaFields()) {
         const std::uint32_t old = AreaFieldValue(description, field, before);
         const std::uint32_t now = AreaFieldValue(description, field, after);
         if (old != now) {
-            lines.push_back(field.name + ": " + HexValue(old, field.size) + " -> " +
-                            HexValue(now, field.size));
+            changes.push_back({field.name, HexValue(old, field.size), HexValue(now, field.size)});
         }
     }
-    return lines;
+    return changes;
+}
+
+std::vector<FieldChange> ChangedRecordFields(const DeviceDescription& before,
+                                             const DeviceDescription& after) {
+    std::vector<FieldChange> changes;
+    const std::vector<RecordField> old = before.Fields();
+    const std::vector<RecordField> now = after.Fields();
+    for (std::size_t i = 0; i < old.size() && i < now.size(); ++i) {
+        if (old[i].value != now[i].value) {
+            changes.push_back({old[i].name, HexValue(old[i].value, old[i].size),
+                               HexValue(now[i].value, now[i].size)});
+        }
+    }
+    return changes;
 }
 
 std::vector<AreaField> WithUncoveredBytes(EepromArea area, std::vector<AreaField> fields) {

@@ -75,6 +75,9 @@ public:
     // Saves that file as the program's file writer saves; 1, or 0 with errno set.
     virtual int SaveDump(const std::string& path,
                          std::span<const std::uint8_t> dumpArea) const = 0;
+    // The dump-area image the program encodes from the record as loaded
+    // (the throttle's slew centres at their start values, 0x8000).
+    virtual std::vector<std::uint8_t> EncodedImage() const = 0;
     // The bytes a restore from this record puts into the write area.
     virtual std::vector<std::uint8_t> WriteAreaImage() const = 0;
     // The device's serial number, where its dump area holds one.
@@ -90,7 +93,16 @@ std::uint32_t AreaFieldValue(const DeviceDescription& description, const AreaFie
 // "0x" and the value in upper-case hex, two digits per byte of size.
 std::string HexValue(std::int64_t value, std::size_t size);
 
-// One line per write-area field whose bytes differ: "Name: 0xOLD -> 0xNEW".
-std::vector<std::string> ChangedAreaFields(const DeviceDescription& description,
+struct FieldChange {
+    std::string name;
+    std::string before;  // the values in hex
+    std::string after;
+};
+
+// The write-area fields whose bytes differ between two write-area images.
+std::vector<FieldChange> ChangedAreaFields(const DeviceDescription& description,
                                            std::span<const std::uint8_t> before,
                                            std::span<const std::uint8_t> after);
+// The record fields whose values differ between two descriptions of one device.
+std::vector<FieldChange> ChangedRecordFields(const DeviceDescription& before,
+                                             const DeviceDescription& after);

@@ -4,6 +4,7 @@
 // either the description's own (vyrncal) or one that a dialog holds, and the
 // record's fields by its key table.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,11 @@ public:
         return fields;
     }
 
+    virtual std::span<const CalibrationKey<Record>> Keys() const = 0;
+
 protected:
     // Works on record, or on a record of its own when none is given.
     explicit RecordDescription(Record* record) : m_record(record != nullptr ? *record : m_own) {}
-
-    virtual std::span<const CalibrationKey<Record>> Keys() const = 0;
 
     std::string KeyName(const CalibrationField<Record>& field) const {
         for (const CalibrationKey<Record>& key : Keys()) {

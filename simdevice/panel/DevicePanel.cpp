@@ -1,5 +1,6 @@
 #include "simdevice/panel/DevicePanel.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 
@@ -9,6 +10,7 @@ DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBac
       m_id(id),
       m_pAxisArea(new QVBoxLayout),
       m_pPlugged(new QCheckBox(QStringLiteral("Plugged in"))),
+      m_pIgnoreWrites(new QCheckBox(QStringLiteral("Ignore writes"))),
       m_pEepromCaption(
           new QLabel(QStringLiteral("EEPROM %1 to %2 (the last write's changes highlighted)")
                          .arg(nFirstAddress)
@@ -32,6 +34,22 @@ DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBac
     layout->addWidget(m_pPlugged);
     layout->addWidget(m_pEepromCaption);
     layout->addWidget(m_pEeprom);
+    auto* faults = new QHBoxLayout;
+    KeepKeyboardAway(m_pIgnoreWrites);
+    connect(m_pIgnoreWrites, &QCheckBox::toggled, this, [this](bool bIgnore) {
+        if (const auto model = Model()) {
+            model->SetIgnoreWrites(bIgnore);
+        }
+    });
+    faults->addWidget(m_pIgnoreWrites);
+    faults->addStretch();
+    AddButton(faults, QStringLiteral("Erase EEPROM"), [this] {
+        if (const auto model = Model()) {
+            model->EraseEeprom();
+        }
+        Refresh();
+    });
+    layout->addLayout(faults);
     layout->addStretch();
 
     connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
@@ -84,6 +102,11 @@ void DevicePanel::Refresh() {
         m_pPlugged->setChecked(bPlugged);
     }
     if (const auto model = Model()) {
+        // A fresh unit plugged in starts with writes taken, whatever the switch said.
+        if (m_pIgnoreWrites->isChecked() != model->IgnoresWrites()) {
+            const QSignalBlocker quiet(m_pIgnoreWrites);
+            m_pIgnoreWrites->setChecked(model->IgnoresWrites());
+        }
         const auto eeprom = model->Eeprom();
         const auto changed = model->LastWriteChanged();
         m_pEeprom->SetContents(eeprom, changed);
