@@ -28,6 +28,9 @@ public:
     bool CalibrationDone() const { return m_bCalibrationDone; }
     ThrottleCaptureStats CaptureStats() const;
 
+    // The device steps this dialog shares with the other tool's.
+    DeviceDialogSteps& DeviceSteps() { return m_DeviceSteps; }
+
 protected:
     bool OnInitDialog() override;
     bool PreTranslateMessage(const ui::KeyMessage& message) override;

@@ -29,6 +29,9 @@ public:
     const JoystickCalibrationData& CalibrationData() const { return m_CalibrationData; }
     JoystickCaptures Captures() const;
 
+    // The device steps this dialog shares with the other tool's.
+    DeviceDialogSteps& DeviceSteps() { return m_DeviceSteps; }
+
 protected:
     bool OnInitDialog() override;
     bool PreTranslateMessage(const ui::KeyMessage& message) override;

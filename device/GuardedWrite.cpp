@@ -26,8 +26,8 @@ std::string RestoreCommand(const DeviceDescription& description, const std::stri
 std::string GuardedWriteOutcome::Detail() const {
     std::string detail = problem;
     if (!backupPath.empty()) {
-        detail += "\nThe calibration the device had before is saved in " + backupPath +
-                  ".\nTo put it back: " + restoreCommand;
+        detail += "\nBackup of the calibration before:\n" + backupPath +
+                  "\nTo put it back, run:\n" + restoreCommand;
     } else if (result != Result::NotWritten) {
         detail += "\nNo backup of the calibration before was made.";
     }

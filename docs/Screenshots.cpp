@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -44,6 +45,8 @@ namespace {
 using Axis = ThrottleModel::Axis;
 
 QDir g_output;
+// When the backup in the picture of a failed write was made.
+constexpr std::time_t kBackupTime = 1'800'000'000;
 bool g_bCheck = false;
 int g_nFailures = 0;
 
@@ -299,6 +302,24 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
     dialog.close();
 }
 
+// The message a calibration meets when the throttle ignores its writes: the
+// read-back finds the old bytes, and the box says where the backup is.
+void ReadBackFailure(MessageBoxGrabber& boxes) {
+    SimulatedTool<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel> tool(
+        "VyrnCalibration/vyrn_calibration.txt");
+    // One name for the backup on every run, so that the picture stays the same.
+    tool.dialog.DeviceSteps().SetBackupTime(kBackupTime);
+    tool.model->SetIgnoreWrites(true);
+    boxes.Expect(QStringLiteral("throttle-write-failed"));
+    for (int step = 0; step < 6; ++step) {
+        PressSpace(tool.dialog);
+    }
+    if (!boxes.Grabbed()) {
+        Fail(QStringLiteral("no \"Cannot write EEPROM!\" when the throttle ignores writes"));
+    }
+    tool.dialog.close();
+}
+
 // The boxes a user meets when a tool cannot reach the device or its file.
 void FailureBoxes(MessageBoxGrabber& boxes) {
     {
@@ -345,9 +366,19 @@ int main(int argc, char** argv) {
         Fail(QStringLiteral("cannot make %1").arg(g_output.path()));
         return 1;
     }
+    // The tools keep backups and the simulated EEPROMs in the user's state
+    // folder: here one of our own, the same path on every run, and backups
+    // named in one time zone.
+    const QString state = QDir::temp().filePath(QStringLiteral("vyrn-screenshots"));
+    QDir(state).removeRecursively();
+    qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+    qputenv("TZ", "UTC");
+    tzset();
     MessageBoxGrabber boxes;
     ThrottleSteps(boxes);
     JoystickSteps(boxes);
+    ReadBackFailure(boxes);
     FailureBoxes(boxes);
+    QDir(state).removeRecursively();
     return g_nFailures == 0 ? 0 : 1;
 }

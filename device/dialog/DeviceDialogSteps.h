@@ -6,6 +6,7 @@
 // itself, its link and its device's description.
 
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <string>
 
@@ -31,8 +32,13 @@ public:
 
     void ShowDebugMessage(const std::string& text, const std::string& detail);
 
+    // The time the backups are named after; 0, the default, takes the clock.
+    // For pictures that must come out the same on every run.
+    void SetBackupTime(std::time_t when) { m_backupTime = when; }
+
 private:
     ui::DialogBase& m_dialog;
     DeviceLink& m_link;
     const DeviceDescription& m_device;
+    std::time_t m_backupTime = 0;
 };

@@ -227,12 +227,13 @@ TEST_P(GuardedCalibrationTest, BackupBeforeAndReadBackAfterTheWrite) {
         EXPECT_EQ(failures[0].caption, tool->Title());
         EXPECT_EQ(failures[0].icon, ui::MessageIcon::Error);
         const QStringList lines = failures[0].detail.split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 3);
+        ASSERT_EQ(lines.size(), 5);
         EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.fault.problem))) << lines[0].toStdString();
         const QString path = QString::fromStdString(backups.at(0).path);
-        EXPECT_EQ(lines[1],
-                  QStringLiteral("The calibration the device had before is saved in %1.").arg(path));
-        EXPECT_EQ(lines[2], QStringLiteral("To put it back: vyrncal restore %1 '%2' --simulate")
+        EXPECT_EQ(lines[1], QStringLiteral("Backup of the calibration before:"));
+        EXPECT_EQ(lines[2], path);
+        EXPECT_EQ(lines[3], QStringLiteral("To put it back, run:"));
+        EXPECT_EQ(lines[4], QStringLiteral("vyrncal restore %1 '%2' --simulate")
                                 .arg(QString::fromUtf8(device.Name()), path));
     } else {
         EXPECT_TRUE(failures.empty()) << failures[0].detail.toStdString();
