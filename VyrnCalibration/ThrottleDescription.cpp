@@ -33,7 +33,8 @@ int ThrottleDescription::Save(const std::string& path) const {
 namespace {
 
 // The record with what a dump area holds decoded into it, as READ EEPROM saves it.
-ThrottleCalibrationData Decoded(const ThrottleCalibrationData& record, std::span<const std::uint8_t> dumpArea) {
+ThrottleCalibrationData Decoded(const ThrottleCalibrationData& record,
+                                std::span<const std::uint8_t> dumpArea) {
     ThrottleCalibrationData decoded = record;
     if (dumpArea.size() == kThrottleImageSize) {
         DecodeThrottleImage(dumpArea.first<kThrottleImageSize>(), decoded);
@@ -48,7 +49,7 @@ std::string ThrottleDescription::DumpText(std::span<const std::uint8_t> dumpArea
 }
 
 int ThrottleDescription::SaveDump(const std::string& path,
-                              std::span<const std::uint8_t> dumpArea) const {
+                                  std::span<const std::uint8_t> dumpArea) const {
     return SaveThrottleFile(path, Decoded(CalibrationRecord(), dumpArea));
 }
 

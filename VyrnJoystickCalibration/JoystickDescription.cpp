@@ -33,7 +33,8 @@ int JoystickDescription::Save(const std::string& path) const {
 namespace {
 
 // The record with what a dump area holds decoded into it, as READ EEPROM saves it.
-JoystickCalibrationData Decoded(const JoystickCalibrationData& record, std::span<const std::uint8_t> dumpArea) {
+JoystickCalibrationData Decoded(const JoystickCalibrationData& record,
+                                std::span<const std::uint8_t> dumpArea) {
     JoystickCalibrationData decoded = record;
     if (dumpArea.size() == kJoystickImageSize) {
         DecodeJoystickImage(dumpArea.first<kJoystickImageSize>(), decoded);
@@ -48,7 +49,7 @@ std::string JoystickDescription::DumpText(std::span<const std::uint8_t> dumpArea
 }
 
 int JoystickDescription::SaveDump(const std::string& path,
-                              std::span<const std::uint8_t> dumpArea) const {
+                                  std::span<const std::uint8_t> dumpArea) const {
     return SaveJoystickFile(path, Decoded(CalibrationRecord(), dumpArea));
 }
 

@@ -236,7 +236,8 @@ void CVyrnJoystickCalibrationDlg::OnReadEeprom() {
 void CVyrnJoystickCalibrationDlg::OnEepromRead(std::span<const uint8_t> bytes) {
     // READ EEPROM's completion step; the dump decodes the bytes for its file.
     if (bytes.size() == kJoystickImageSize) {
-        ShowMessage(ui::ToQString("READ DATA\n" + FormatJoystickImageDump(bytes.first<kJoystickImageSize>())),
+        ShowMessage(ui::ToQString("READ DATA\n" +
+                                  FormatJoystickImageDump(bytes.first<kJoystickImageSize>())),
                     QStringLiteral("Debug"), ui::MessageIcon::None);
     }
 }

@@ -46,6 +46,11 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
         const auto first = backup->bytes.begin() + (write.first - backup->area.first);
         return std::vector<uint8_t>(first, first + write.count);
     }
+    if (StartsAsBackup(text)) {
+        std::fprintf(stderr, "vyrncal: %s is a damaged backup: its bytes are not all there\n",
+                     file);
+        return std::nullopt;
+    }
     if (!device.Load(file)) {
         Fail("load", file);
         return std::nullopt;
@@ -153,8 +158,8 @@ int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const ch
             std::printf("The %s holds the calibration of %s.\n", device.Name(), file);
             return kExitDone;
         }
-        std::printf("The %s holds another calibration than %s (device -> file):\n",
-                    device.Name(), file);
+        std::printf("The %s holds another calibration than %s (device -> file):\n", device.Name(),
+                    file);
         PrintChanges(changes, "");
         return kExitFailed;
     });

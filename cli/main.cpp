@@ -49,10 +49,12 @@ constexpr Command kCommands[] = {
      RunVerify},
     {"diff", "throttle|joystick FILE_A FILE_B",
      "the fields whose values differ between the two files, one a line, in hex;\n"
-     "exit 0 when none does", RunDiff},
+     "exit 0 when none does",
+     RunDiff},
     {"backups", "",
      "the backups made before every calibration write, newest first, with\n"
-     "date, tool and serial number", RunBackups},
+     "date, tool and serial number",
+     RunBackups},
 };
 
 void PrintUsage(std::FILE* stream) {

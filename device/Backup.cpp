@@ -26,8 +26,8 @@ std::string CommentSafe(const std::string& text) {
     std::string safe;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (static_cast<unsigned char>(c) < 0x20 || (c == '*' && i + 1 < text.size() &&
-                                                      text[i + 1] == '/')) {
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            (c == '*' && i + 1 < text.size() && text[i + 1] == '/')) {
             safe += '?';
         } else {
             safe += c;
@@ -101,6 +101,15 @@ std::optional<std::int64_t> MadeSeconds(const std::string& made) {
     return static_cast<std::int64_t>(timegm(&parts)) - offset;
 }
 
+// The N of <device>-YYYYMMDD-HHMMSS-N.txt; 1 for a name without one.
+int NameNumber(const std::string& name) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    if (std::count(stem.begin(), stem.end(), '-') != 3) {
+        return 1;
+    }
+    return std::atoi(stem.c_str() + stem.rfind('-') + 1);
+}
+
 }  // namespace
 
 std::string BackupText(const DeviceDescription& description, const BackupHeader& header) {
@@ -126,19 +135,23 @@ std::string BackupText(const DeviceDescription& description, const BackupHeader&
     return text + description.DumpText(header.bytes);
 }
 
+bool StartsAsBackup(const std::string& text) {
+    return text.rfind(std::string(kFirstLine) + "\n" + kTitlePrefix, 0) == 0;
+}
+
 std::optional<BackupHeader> ParseBackupHeader(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kFirstLine || !std::getline(lines, line) ||
-        line.rfind(kTitlePrefix, 0) != 0 || line.size() <= std::strlen(kTitlePrefix) +
-                                                            std::strlen(kTitleSuffix) ||
+        line.rfind(kTitlePrefix, 0) != 0 ||
+        line.size() <= std::strlen(kTitlePrefix) + std::strlen(kTitleSuffix) ||
         line.compare(line.size() - std::strlen(kTitleSuffix), std::string::npos, kTitleSuffix) !=
             0) {
         return std::nullopt;
     }
     BackupHeader header;
-    header.device = line.substr(std::strlen(kTitlePrefix),
-                                line.size() - std::strlen(kTitlePrefix) - std::strlen(kTitleSuffix));
+    header.device = line.substr(std::strlen(kTitlePrefix), line.size() - std::strlen(kTitlePrefix) -
+                                                               std::strlen(kTitleSuffix));
     std::size_t declared = 0;
     bool bInBytes = false;
     while (std::getline(lines, line) && line != "*/") {
@@ -193,8 +206,8 @@ std::optional<std::string> SaveBackup(const DeviceDescription& description,
         folder + "/" + description.Name() + "-" + Timestamp(when, "%Y%m%d-%H%M%S");
     // Saved whole under a name of its own first; a link then gives it its
     // name only where that name is free, so no backup ever replaces another.
-    const std::string partial = folder + "/.partial-" + std::to_string(getpid()) + "-" +
-                                description.Name() + ".txt";
+    const std::string partial =
+        folder + "/.partial-" + std::to_string(getpid()) + "-" + description.Name() + ".txt";
     if (!SaveCalibrationText(partial, BackupText(description, header))) {
         reason = "cannot save " + partial + ": " + std::strerror(errno);
         return std::nullopt;
@@ -232,15 +245,17 @@ std::vector<BackupListing> ListBackups(const std::string& folder) {
         }
         const std::string path = folder + "/" + name;
         std::ifstream in(path, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
         if (auto header = ParseBackupHeader(text)) {
             const std::int64_t seconds = MadeSeconds(header->made).value_or(0);
-            listings.push_back({path, std::move(*header), seconds});
+            listings.push_back({path, std::move(*header), seconds, NameNumber(name)});
         }
     }
     closedir(directory);
     std::sort(listings.begin(), listings.end(), [](const BackupListing& a, const BackupListing& b) {
-        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds : a.path > b.path;
+        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds
+                                              : a.number > b.number;
     });
     return listings;
 }

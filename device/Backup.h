@@ -16,9 +16,9 @@
 #include "device/DeviceDescription.h"
 
 struct BackupHeader {
-    std::string device;      // the description's name: "throttle"
-    std::string made;        // local time, "2026-12-22 11:40:03 +0100"
-    std::string program;     // the tool that made it
+    std::string device;   // the description's name: "throttle"
+    std::string made;     // local time, "2026-12-22 11:40:03 +0100"
+    std::string program;  // the tool that made it
     std::string devicePath;
     std::uint32_t vendorProductWord = 0;
     std::optional<std::uint32_t> serialNumber;
@@ -32,6 +32,10 @@ std::string BackupText(const DeviceDescription& description, const BackupHeader&
 // The comment block of a backup file; nothing when text is not a backup or
 // its byte block is incomplete.
 std::optional<BackupHeader> ParseBackupHeader(const std::string& text);
+
+// True when text starts as a backup does, whether or not the rest is whole:
+// a damaged backup must not pass for a dump file.
+bool StartsAsBackup(const std::string& text);
 
 // Reads the backup of description's device made at when from the dump-area
 // bytes and saves it in folder (created 0700 when missing) as
@@ -48,6 +52,7 @@ struct BackupListing {
     std::string path;
     BackupHeader header;
     std::int64_t madeSeconds = 0;  // since the epoch
+    int number = 1;                // 2, 3 ... for later backups of the same second
 };
 
 // Every backup in folder, newest first.

@@ -73,8 +73,7 @@ public:
     // with what the bytes hold decoded into it. The record itself is unchanged.
     virtual std::string DumpText(std::span<const std::uint8_t> dumpArea) const = 0;
     // Saves that file as the program's file writer saves; 1, or 0 with errno set.
-    virtual int SaveDump(const std::string& path,
-                         std::span<const std::uint8_t> dumpArea) const = 0;
+    virtual int SaveDump(const std::string& path, std::span<const std::uint8_t> dumpArea) const = 0;
     // The dump-area image the program encodes from the record as loaded
     // (the throttle's slew centres at their start values, 0x8000).
     virtual std::vector<std::uint8_t> EncodedImage() const = 0;

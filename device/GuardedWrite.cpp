@@ -13,8 +13,8 @@ constexpr std::size_t kDifferencesNamed = 5;
 // Simulated devices answer only to vyrncal's --simulate.
 std::string RestoreCommand(const DeviceDescription& description, const std::string& devicePath,
                            const std::string& backupPath) {
-    std::string command = std::string("vyrncal restore ") + description.Name() + " '" +
-                          backupPath + "'";
+    std::string command =
+        std::string("vyrncal restore ") + description.Name() + " '" + backupPath + "'";
     if (devicePath.rfind("sim:", 0) == 0) {
         command += " --simulate";
     }
@@ -77,10 +77,9 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
         reason = "the device is not connected";
     } else if (!link.ReadEepromForCheck(dump.first, dump.count, before)) {
         reason = "the device did not answer the read of its calibration";
-    } else if (auto path = SaveBackup(description, BackupFolder(), request.program,
-                                      link.DevicePath(), before,
-                                      request.when != 0 ? request.when : std::time(nullptr),
-                                      reason)) {
+    } else if (auto path = SaveBackup(
+                   description, BackupFolder(), request.program, link.DevicePath(), before,
+                   request.when != 0 ? request.when : std::time(nullptr), reason)) {
         outcome.backupPath = *path;
         outcome.restoreCommand = RestoreCommand(description, link.DevicePath(), *path);
     }

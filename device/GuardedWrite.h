@@ -17,10 +17,10 @@ class DeviceLink;
 
 struct GuardedWriteOutcome {
     enum class Result {
-        Written,          // written and read back equal
-        NotWritten,       // the backup failed and the user chose not to write
-        WriteFailed,      // the write did not go out whole
-        CheckFailed,      // the read-back differs or the device did not answer it
+        Written,      // written and read back equal
+        NotWritten,   // the backup failed and the user chose not to write
+        WriteFailed,  // the write did not go out whole
+        CheckFailed,  // the read-back differs or the device did not answer it
     };
     Result result = Result::Written;
     std::string backupPath;  // empty when no backup was saved
@@ -35,10 +35,10 @@ struct GuardedWriteOutcome {
 
 struct GuardedWriteRequest {
     const DeviceDescription& description;
-    std::uint32_t address;               // of bytes[0], inside the write area
+    std::uint32_t address;  // of bytes[0], inside the write area
     std::span<const std::uint8_t> bytes;
-    std::string program;                 // named in the backup
-    std::time_t when = 0;                // names the backup; 0: now
+    std::string program;   // named in the backup
+    std::time_t when = 0;  // names the backup; 0: now
     // Asked when no backup could be made, with the reason; true writes anyway.
     std::function<bool(const std::string& reason)> writeWithoutBackup;
 };

@@ -14,8 +14,8 @@ std::string SimulatedEepromPath(const FirmwareModel& model) {
 bool KeepEepromInFile(FirmwareModel& model, const std::string& path, std::string& reason) {
     const std::size_t slash = path.rfind('/');
     if (path.empty() || !MakePrivateFolder(path.substr(0, slash), reason)) {
-        reason = "Cannot keep the simulated " + model.Name() + "'s EEPROM: " +
-                 (path.empty() ? std::string("no folder for it") : reason) + ".";
+        reason = "Cannot keep the simulated " + model.Name() +
+                 "'s EEPROM: " + (path.empty() ? std::string("no folder for it") : reason) + ".";
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");

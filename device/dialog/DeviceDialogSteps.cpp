@@ -31,11 +31,15 @@ GuardedWriteOutcome DeviceDialogSteps::WriteCalibration(uint32_t address,
                                                         std::span<const uint8_t> bytes) {
     const QString caption = m_dialog.windowTitle();
     const GuardedWriteRequest request{
-        m_device, address, bytes, m_device.ProgramName(), m_backupTime, [&](const std::string& reason) {
-            return m_dialog.AskYesNo(
-                ui::ToQString("Cannot back up the current calibration: " + reason +
-                              ". Write the new calibration anyway?"),
-                caption);
+        m_device,
+        address,
+        bytes,
+        m_device.ProgramName(),
+        m_backupTime,
+        [&](const std::string& reason) {
+            return m_dialog.AskYesNo(ui::ToQString("Cannot back up the current calibration: " +
+                                                   reason + ". Write the new calibration anyway?"),
+                                     caption);
         }};
     const GuardedWriteOutcome outcome = WriteCalibrationGuarded(m_link, request);
     if (outcome.result == GuardedWriteOutcome::Result::WriteFailed ||

@@ -4,8 +4,8 @@
 // simulated device's axes (added by the device's own panel), a switch to plug
 // it in and out, and its EEPROM bytes with the last write's changes
 // highlighted, a button to erase them and a switch that makes the device
-// ignore writes, to see what the tools do when a write does not arrive. The panel never takes the keyboard, so SPACE stays with the
-// calibration dialog while the user drags the axes here.
+// ignore writes, to see what the tools do when a write does not arrive. The panel never takes the
+// keyboard, so SPACE stays with the calibration dialog while the user drags the axes here.
 
 #include <QCheckBox>
 #include <QLabel>

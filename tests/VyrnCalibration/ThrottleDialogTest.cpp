@@ -110,11 +110,12 @@ TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
         EXPECT_EQ(messages[0].text, QStringLiteral("Fail on CreateFile!"));
         EXPECT_EQ(messages[0].caption, QStringLiteral("Debug"));
         if (bWriteAnyway) {
-            EXPECT_EQ(messages[1], (ui::ShownMessage{QStringLiteral("Cannot write EEPROM!"), kTitle,
-                                                     ui::MessageIcon::Error,
-                                                     QStringLiteral("The calibration did not reach "
-                                                                    "the device.\nNo backup of the "
-                                                                    "calibration before was made.")}));
+            EXPECT_EQ(messages[1],
+                      (ui::ShownMessage{QStringLiteral("Cannot write EEPROM!"), kTitle,
+                                        ui::MessageIcon::Error,
+                                        QStringLiteral("The calibration did not reach "
+                                                       "the device.\nNo backup of the "
+                                                       "calibration before was made.")}));
         }
         // The throttle cannot be opened, so the watch takes it for unplugged.
         ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));

@@ -7,8 +7,8 @@
 
 #include "StateHome.h"
 #include "calfile/TestSupport.h"
-#include "cli/SafetyCommands.h"
 #include "cli/Programs.h"
+#include "cli/SafetyCommands.h"
 #include "device/Backup.h"
 #include "device/StatePaths.h"
 #include "platform/hid/sim/SimHidBackend.h"
@@ -21,8 +21,9 @@ namespace {
 // differs from its neighbours', and the state folder in a folder of the test.
 struct Bench {
     explicit Bench(const std::string& device) {
-        model = device == "throttle" ? std::shared_ptr<FirmwareModel>(std::make_shared<ThrottleModel>())
-                                     : std::make_shared<JoystickModel>();
+        model = device == "throttle"
+                    ? std::shared_ptr<FirmwareModel>(std::make_shared<ThrottleModel>())
+                    : std::make_shared<JoystickModel>();
         for (size_t i = 0; i < original.size(); ++i) {
             original[i] = static_cast<uint8_t>(i * 13 + 1);
         }
@@ -46,7 +47,9 @@ struct DeviceCase {
 };
 
 const DeviceCase kDevices[] = {
-    {"throttle", "joystick", {18, 45},
+    {"throttle",
+     "joystick",
+     {18, 45},
      "TrimCenDZ = 0x11; Initial_Min_SX = 0x1234; Initial_Min_SY = 0x5678; Center_BM = 0xA5;"
      "SerialNum = 0x99;"},
     {"joystick", "throttle", {110, 18}, "Initial_Pos_X = 0x4000; Center_BM = 0xA5;"},
@@ -57,7 +60,8 @@ class RestoreTest : public ::testing::TestWithParam<DeviceCase> {};
 // Catches a restore that does not put back a backup's bytes exactly, writes
 // outside the calibration write area (all 256 bytes compared), makes no
 // backup of what it replaced, writes on --dry-run, takes a backup of the
-// other device, or whose verify does not see what it wrote.
+// other device or a damaged backup, or whose verify does not see what it
+// wrote.
 TEST_P(RestoreTest, PutsBackABackupByteForByte) {
     const DeviceCase& device = GetParam();
     Bench bench(device.name);
@@ -90,8 +94,14 @@ TEST_P(RestoreTest, PutsBackABackupByteForByte) {
     EXPECT_EQ(VerifyCalibration(bench.backend, device.name, firstBackup.c_str()), kExitDone);
     EXPECT_EQ(ListBackups(BackupFolder()).size(), 2u);
 
-    // A backup of the other device is refused, and nothing is written.
+    // A backup of the other device, or one whose bytes are not all there, is
+    // refused, and nothing is written.
     bench.model->ClearCounters();
+    const std::string damaged = bench.folder.File("damaged.txt");
+    std::string text = ReadFileBytes(firstBackup);
+    text.erase(text.find("\n*/\n") - 3, 3);
+    WriteFileBytes(damaged, text);
+    EXPECT_EQ(RestoreCalibration(bench.backend, device.name, damaged.c_str(), false), kExitFailed);
     EXPECT_EQ(RestoreCalibration(bench.backend, device.other, firstBackup.c_str(), false),
               kExitFailed);
     EXPECT_EQ(VerifyCalibration(bench.backend, device.other, firstBackup.c_str()), kExitFailed);
@@ -103,7 +113,7 @@ TEST_P(RestoreTest, PutsBackABackupByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, RestoreTest, ::testing::ValuesIn(kDevices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Catches a restore of a dump or defaults file that sends the throttle's slew
 // centres instead of the file's Initial_Min_SX/SY at 30 to 33, or anything

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "StateHome.h"
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
-#include "StateHome.h"
 #include "calfile/TestSupport.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/SimulatedEeprom.h"

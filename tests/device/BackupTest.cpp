@@ -48,8 +48,8 @@ TEST_P(BackupTest, TextGivesBackEveryByteAndLoadsAsADump) {
     const auto device = GetParam().make();
     const std::vector<uint8_t> bytes = DumpBytes(*device);
     std::string reason;
-    const auto path = SaveBackup(*device, m_folder.File("backups"), "Tool", "/dev/hidraw*/7",
-                                 bytes, m_when, reason);
+    const auto path = SaveBackup(*device, m_folder.File("backups"), "Tool", "/dev/hidraw*/7", bytes,
+                                 m_when, reason);
     ASSERT_TRUE(path) << reason;
     const std::string text = ReadFileBytes(*path);
     const auto header = ParseBackupHeader(text);
@@ -73,8 +73,9 @@ TEST_P(BackupTest, TextGivesBackEveryByteAndLoadsAsADump) {
     EXPECT_TRUE(ChangedRecordFields(*loaded, *dumped).empty());
 }
 
-// Catches a backup that replaces an older one made in the same second, or
-// that leaves a partial file behind when it cannot be saved.
+// Catches a backup that replaces an older one made in the same second, a
+// listing that does not put the later ones first, or a backup that leaves a
+// partial file behind when it cannot be saved.
 TEST_P(BackupTest, NeverReplacesABackupAndSavesWholeOrNothing) {
     const auto device = GetParam().make();
     const std::string folder = m_folder.File("backups");
@@ -102,13 +103,17 @@ TEST_P(BackupTest, NeverReplacesABackupAndSavesWholeOrNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               3);
-    EXPECT_EQ(ListBackups(folder).size(), 3u);
+    std::vector<std::string> newestFirst;
+    for (const BackupListing& listing : ListBackups(folder)) {
+        newestFirst.push_back(listing.path);
+    }
+    EXPECT_EQ(newestFirst, (std::vector<std::string>{paths[2], paths[1], paths[0]}));
 
     // A folder that cannot hold files: no backup, and nothing left there.
     const std::string locked = m_folder.File("locked");
     std::filesystem::create_directory(locked);
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     std::string reason;
     if (access(locked.c_str(), W_OK) != 0) {  // root writes anyway
         EXPECT_FALSE(SaveBackup(*device, locked, "Tool", "p", DumpBytes(*device), m_when, reason));
@@ -122,8 +127,13 @@ TEST_P(BackupTest, NeverReplacesABackupAndSavesWholeOrNothing) {
 // short, holds what is not a byte, or does not start where it says.
 TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
     const auto device = GetParam().make();
-    const BackupHeader header{device->Name(), "2027-01-15 08:00:00 +0000", "Tool", "p",
-                              device->VendorProductWord(), std::nullopt, device->DumpArea(),
+    const BackupHeader header{device->Name(),
+                              "2027-01-15 08:00:00 +0000",
+                              "Tool",
+                              "p",
+                              device->VendorProductWord(),
+                              std::nullopt,
+                              device->DumpArea(),
                               DumpBytes(*device)};
     const std::string text = BackupText(*device, header);
     ASSERT_TRUE(ParseBackupHeader(text));
@@ -133,11 +143,11 @@ TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
         return std::string(text).replace(at, count, by);
     };
     const std::string cases[] = {
-        device->DumpText(header.bytes),                  // a dump, no backup
-        changed(blockEnd - 3, 3, ""),                    // the last byte missing
-        changed(blockEnd - 2, 2, "G0"),                  // not a hex byte
-        changed(firstLine + 4, 3, "200"),                // starts at another address
-        text.substr(0, blockEnd),                        // the comment never ends
+        device->DumpText(header.bytes),    // a dump, no backup
+        changed(blockEnd - 3, 3, ""),      // the last byte missing
+        changed(blockEnd - 2, 2, "G0"),    // not a hex byte
+        changed(firstLine + 4, 3, "200"),  // starts at another address
+        text.substr(0, blockEnd),          // the comment never ends
     };
     for (const std::string& broken : cases) {
         EXPECT_FALSE(ParseBackupHeader(broken)) << broken.substr(0, 600);
@@ -145,7 +155,7 @@ TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, BackupTest, ::testing::ValuesIn(kDescriptions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Catches a read-back that names the wrong addresses, or lists every one of
 // many instead of the first few.
@@ -158,8 +168,9 @@ TEST(ReadBackTest, NamesTheFirstAddressesThatDiffer) {
         {{}, ""},
         {{3}, "Address 113 does not hold what was written."},
         {{0, 19}, "Addresses 110, 129 do not hold what was written."},
-        {{0, 1, 2, 3, 4, 5, 6}, "Addresses 110, 111, 112, 113, 114 and 2 more do not hold what was "
-                                "written."},
+        {{0, 1, 2, 3, 4, 5, 6},
+         "Addresses 110, 111, 112, 113, 114 and 2 more do not hold what was "
+         "written."},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> read = written;

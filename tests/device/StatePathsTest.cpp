@@ -20,9 +20,7 @@ public:
         }
         value != nullptr ? setenv(name, value, 1) : unsetenv(name);
     }
-    ~ScopedVariable() {
-        m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name);
-    }
+    ~ScopedVariable() { m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name); }
 
 private:
     const char* m_name;

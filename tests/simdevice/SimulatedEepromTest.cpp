@@ -49,7 +49,8 @@ TEST(SimulatedEepromTest, SurvivesARestart) {
 // refused without saying which file and why.
 TEST(SimulatedEepromTest, RefusesAFileOfAnotherSize) {
     TempFolder folder;
-    for (const std::string& content : {std::string(), std::string(255, 'a'), std::string(257, 'a')}) {
+    for (const std::string& content :
+         {std::string(), std::string(255, 'a'), std::string(257, 'a')}) {
         SCOPED_TRACE(content.size());
         const std::string path = folder.File("throttle.eeprom");
         WriteFileBytes(path, content);

@@ -80,8 +80,11 @@ public:
     }
     void Calibrate() override {
         // Centre, up, right, down, left: each step checks the stick's position.
-        const uint16_t positions[][2] = {
-            {0x8000, 0x8000}, {0x8000, 0x0000}, {0xFFFF, 0x8000}, {0x8000, 0xFFFF}, {0x0000, 0x8000}};
+        const uint16_t positions[][2] = {{0x8000, 0x8000},
+                                         {0x8000, 0x0000},
+                                         {0xFFFF, 0x8000},
+                                         {0x8000, 0xFFFF},
+                                         {0x0000, 0x8000}};
         for (const auto& position : positions) {
             m_model->SetAxis(JoystickModel::Axis::X, position[0]);
             m_model->SetAxis(JoystickModel::Axis::Y, position[1]);
@@ -105,10 +108,10 @@ struct Fault {
     // Sets the fault up on the model, given the write area's first address.
     std::function<void(FirmwareModel&, uint8_t first)> arrange;
     bool bBackupFolderBlocked;
-    bool bAnswerYes;            // to "Cannot back up ...", if asked
-    const char* question;       // the reason asked about; nullptr: no question
-    const char* problem;        // the first line of the failure message; nullptr: none
-    bool bWriteAreaChanged;     // some byte of the write area differs afterwards
+    bool bAnswerYes;         // to "Cannot back up ...", if asked
+    const char* question;    // the reason asked about; nullptr: no question
+    const char* problem;     // the first line of the failure message; nullptr: none
+    bool bWriteAreaChanged;  // some byte of the write area differs afterwards
 };
 
 struct Case {
@@ -129,8 +132,8 @@ std::unique_ptr<Tool> MakeTool(const std::string& name) {
 
 const Fault kFaults[] = {
     {"Healthy", 64, [](FirmwareModel&, uint8_t) {}, false, false, nullptr, nullptr, true},
-    {"WritesIgnored", 64, [](FirmwareModel& m, uint8_t) { m.SetIgnoreWrites(true); }, false,
-     false, nullptr, "do not hold what was written.", false},
+    {"WritesIgnored", 64, [](FirmwareModel& m, uint8_t) { m.SetIgnoreWrites(true); }, false, false,
+     nullptr, "do not hold what was written.", false},
     {"OneByteStoredWrongly", 64,
      [](FirmwareModel& m, uint8_t first) { m.SetMisstoredAddress(first + 5); }, false, false,
      nullptr, "does not hold what was written.", true},
@@ -141,8 +144,8 @@ const Fault kFaults[] = {
     {"BackupReadFailsAnsweredNo", 64,
      [](FirmwareModel& m, uint8_t) { m.SetRepliesToDrop(FirmwareModel::kAllReplies); }, false,
      false, "the device did not answer the read of its calibration", nullptr, false},
-    {"BackupSaveFailsAnsweredYes", 64, [](FirmwareModel&, uint8_t) {}, true, true,
-     "cannot create", nullptr, true},
+    {"BackupSaveFailsAnsweredYes", 64, [](FirmwareModel&, uint8_t) {}, true, true, "cannot create",
+     nullptr, true},
 };
 
 std::vector<Case> AllCases() {
@@ -194,12 +197,14 @@ TEST_P(GuardedCalibrationTest, BackupBeforeAndReadBackAfterTheWrite) {
     const std::vector<ui::AskedQuestion> questions = m_prompts.Questions();
     if (c.fault.question != nullptr) {
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_TRUE(questions[0].text.startsWith(QStringLiteral("Cannot back up the current "
-                                                                "calibration: ")));
+        EXPECT_TRUE(
+            questions[0].text.startsWith(QStringLiteral("Cannot back up the current "
+                                                        "calibration: ")));
         EXPECT_TRUE(questions[0].text.contains(QString::fromUtf8(c.fault.question)))
             << questions[0].text.toStdString();
-        EXPECT_TRUE(questions[0].text.endsWith(QStringLiteral(". Write the new calibration "
-                                                              "anyway?")));
+        EXPECT_TRUE(
+            questions[0].text.endsWith(QStringLiteral(". Write the new calibration "
+                                                      "anyway?")));
     } else {
         EXPECT_TRUE(questions.empty());
     }
@@ -211,8 +216,8 @@ TEST_P(GuardedCalibrationTest, BackupBeforeAndReadBackAfterTheWrite) {
         const BackupHeader& header = backups[0].header;
         EXPECT_EQ(header.device, device.Name());
         EXPECT_EQ(header.area, dump);
-        EXPECT_EQ(header.bytes, std::vector<uint8_t>(before.begin() + dump.first,
-                                                     before.begin() + dump.End()));
+        EXPECT_EQ(header.bytes,
+                  std::vector<uint8_t>(before.begin() + dump.first, before.begin() + dump.End()));
         EXPECT_EQ(header.program, device.ProgramName());
     }
 
@@ -228,7 +233,8 @@ TEST_P(GuardedCalibrationTest, BackupBeforeAndReadBackAfterTheWrite) {
         EXPECT_EQ(failures[0].icon, ui::MessageIcon::Error);
         const QStringList lines = failures[0].detail.split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 5);
-        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.fault.problem))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.fault.problem)))
+            << lines[0].toStdString();
         const QString path = QString::fromStdString(backups.at(0).path);
         EXPECT_EQ(lines[1], QStringLiteral("Backup of the calibration before:"));
         EXPECT_EQ(lines[2], path);
@@ -253,8 +259,8 @@ TEST_P(GuardedCalibrationTest, BackupBeforeAndReadBackAfterTheWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, GuardedCalibrationTest, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.tool) + "_" + info.param.fault.name;
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                             return std::string(test.param.tool) + "_" + test.param.fault.name;
                          });
 
 }  // namespace
