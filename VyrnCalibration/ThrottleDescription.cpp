@@ -22,35 +22,18 @@ int ThrottleDescription::Load(const char* path) {
     return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre);
 }
 
-std::string ThrottleDescription::FileText() const {
-    return FormatThrottleFile(CalibrationRecord());
+std::string ThrottleDescription::FormatFile(const ThrottleCalibrationData& record) const {
+    return FormatThrottleFile(record);
 }
 
-int ThrottleDescription::Save(const std::string& path) const {
-    return SaveThrottleFile(path, CalibrationRecord());
+int ThrottleDescription::SaveFile(const std::string& path,
+                                  const ThrottleCalibrationData& record) const {
+    return SaveThrottleFile(path, record);
 }
 
-namespace {
-
-// The record with what a dump area holds decoded into it, as READ EEPROM saves it.
-ThrottleCalibrationData Decoded(const ThrottleCalibrationData& record,
-                                std::span<const std::uint8_t> dumpArea) {
-    ThrottleCalibrationData decoded = record;
-    if (dumpArea.size() == kThrottleImageSize) {
-        DecodeThrottleImage(dumpArea.first<kThrottleImageSize>(), decoded);
-    }
-    return decoded;
-}
-
-}  // namespace
-
-std::string ThrottleDescription::DumpText(std::span<const std::uint8_t> dumpArea) const {
-    return FormatThrottleFile(Decoded(CalibrationRecord(), dumpArea));
-}
-
-int ThrottleDescription::SaveDump(const std::string& path,
-                                  std::span<const std::uint8_t> dumpArea) const {
-    return SaveThrottleFile(path, Decoded(CalibrationRecord(), dumpArea));
+void ThrottleDescription::Decode(std::span<const std::uint8_t> dumpArea,
+                                 ThrottleCalibrationData& record) const {
+    DecodeThrottleImage(dumpArea.first<kThrottleImageSize>(), record);
 }
 
 std::vector<std::uint8_t> ThrottleDescription::EncodedImage() const {

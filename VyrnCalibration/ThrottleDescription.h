@@ -25,10 +25,6 @@ public:
     bool BigEndian() const override { return true; }
 
     int Load(const char* path) override;
-    std::string FileText() const override;
-    int Save(const std::string& path) const override;
-    std::string DumpText(std::span<const std::uint8_t> dumpArea) const override;
-    int SaveDump(const std::string& path, std::span<const std::uint8_t> dumpArea) const override;
     // Bytes 30 to 33 carry the record's Initial_Min_SX and Initial_Min_SY:
     // without a capture, what a dump decoded from there is what goes back.
     std::vector<std::uint8_t> EncodedImage() const override;
@@ -39,4 +35,10 @@ public:
     std::span<const CalibrationKey<ThrottleCalibrationData>> Keys() const override {
         return ThrottleKeys();
     }
+
+protected:
+    std::string FormatFile(const ThrottleCalibrationData& record) const override;
+    int SaveFile(const std::string& path, const ThrottleCalibrationData& record) const override;
+    void Decode(std::span<const std::uint8_t> dumpArea,
+                ThrottleCalibrationData& record) const override;
 };

@@ -22,35 +22,18 @@ int JoystickDescription::Load(const char* path) {
     return LoadJoystickFile(path, CalibrationRecord());
 }
 
-std::string JoystickDescription::FileText() const {
-    return FormatJoystickFile(CalibrationRecord());
+std::string JoystickDescription::FormatFile(const JoystickCalibrationData& record) const {
+    return FormatJoystickFile(record);
 }
 
-int JoystickDescription::Save(const std::string& path) const {
-    return SaveJoystickFile(path, CalibrationRecord());
+int JoystickDescription::SaveFile(const std::string& path,
+                                  const JoystickCalibrationData& record) const {
+    return SaveJoystickFile(path, record);
 }
 
-namespace {
-
-// The record with what a dump area holds decoded into it, as READ EEPROM saves it.
-JoystickCalibrationData Decoded(const JoystickCalibrationData& record,
-                                std::span<const std::uint8_t> dumpArea) {
-    JoystickCalibrationData decoded = record;
-    if (dumpArea.size() == kJoystickImageSize) {
-        DecodeJoystickImage(dumpArea.first<kJoystickImageSize>(), decoded);
-    }
-    return decoded;
-}
-
-}  // namespace
-
-std::string JoystickDescription::DumpText(std::span<const std::uint8_t> dumpArea) const {
-    return FormatJoystickFile(Decoded(CalibrationRecord(), dumpArea));
-}
-
-int JoystickDescription::SaveDump(const std::string& path,
-                                  std::span<const std::uint8_t> dumpArea) const {
-    return SaveJoystickFile(path, Decoded(CalibrationRecord(), dumpArea));
+void JoystickDescription::Decode(std::span<const std::uint8_t> dumpArea,
+                                 JoystickCalibrationData& record) const {
+    DecodeJoystickImage(dumpArea.first<kJoystickImageSize>(), record);
 }
 
 std::vector<std::uint8_t> JoystickDescription::EncodedImage() const {

@@ -23,10 +23,6 @@ public:
     bool BigEndian() const override { return false; }
 
     int Load(const char* path) override;
-    std::string FileText() const override;
-    int Save(const std::string& path) const override;
-    std::string DumpText(std::span<const std::uint8_t> dumpArea) const override;
-    int SaveDump(const std::string& path, std::span<const std::uint8_t> dumpArea) const override;
     std::vector<std::uint8_t> EncodedImage() const override;
     std::vector<std::uint8_t> WriteAreaImage() const override;
     std::optional<std::uint32_t> SerialNumber(std::span<const std::uint8_t>) const override {
@@ -36,4 +32,10 @@ public:
     std::span<const CalibrationKey<JoystickCalibrationData>> Keys() const override {
         return JoystickKeys();
     }
+
+protected:
+    std::string FormatFile(const JoystickCalibrationData& record) const override;
+    int SaveFile(const std::string& path, const JoystickCalibrationData& record) const override;
+    void Decode(std::span<const std::uint8_t> dumpArea,
+                JoystickCalibrationData& record) const override;
 };

@@ -30,7 +30,22 @@ public:
 
     virtual std::span<const CalibrationKey<Record>> Keys() const = 0;
 
+    std::string FileText() const override { return FormatFile(m_record); }
+    int Save(const std::string& path) const override { return SaveFile(path, m_record); }
+    std::string DumpText(std::span<const std::uint8_t> dumpArea) const override {
+        return FormatFile(Decoded(dumpArea));
+    }
+    int SaveDump(const std::string& path, std::span<const std::uint8_t> dumpArea) const override {
+        return SaveFile(path, Decoded(dumpArea));
+    }
+
 protected:
+    // The program's own text file writer and image decoder; Decode is given
+    // only a whole dump area.
+    virtual std::string FormatFile(const Record& record) const = 0;
+    virtual int SaveFile(const std::string& path, const Record& record) const = 0;
+    virtual void Decode(std::span<const std::uint8_t> dumpArea, Record& record) const = 0;
+
     // Works on record, or on a record of its own when none is given.
     explicit RecordDescription(Record* record) : m_record(record != nullptr ? *record : m_own) {}
 
@@ -44,6 +59,16 @@ protected:
     }
 
 private:
+    // The record with what a dump area holds decoded into it, as READ EEPROM
+    // saves it.
+    Record Decoded(std::span<const std::uint8_t> dumpArea) const {
+        Record decoded = m_record;
+        if (dumpArea.size() == DumpArea().count) {
+            Decode(dumpArea, decoded);
+        }
+        return decoded;
+    }
+
     Record m_own{};
     Record& m_record;
 };
