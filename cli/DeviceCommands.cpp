@@ -11,20 +11,13 @@
 #include "simdevice/SimulatedEeprom.h"
 #include "simdevice/ThrottleModel.h"
 
-bool CommandLineLink::Connect(const DeviceDescription& device) {
-    DiscoverDevice();
-    if (!IsDeviceReady()) {
+bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device) {
+    link.DiscoverDevice();
+    if (!link.IsDeviceReady()) {
         std::fprintf(stderr, "vyrncal: no %s is plugged in\n", device.Name());
         return false;
     }
-    return IsConnected();  // a failed open has said why
-}
-
-void CommandLineLink::ShowDebugMessage(const std::string& text, const std::string& detail) {
-    std::fprintf(stderr, "vyrncal: %s\n", text.c_str());
-    if (!detail.empty()) {
-        std::fprintf(stderr, "%s\n", detail.c_str());
-    }
+    return link.IsConnected();  // a failed open has said why
 }
 
 int DumpCalibration(HidBackend& backend, std::string_view programName, const char* outPath) {
@@ -34,7 +27,7 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
         // working directory, as in the tool; without one, from the start values.
         program.Load(device.DefaultsFileName());
         CommandLineLink link(backend, device.VendorProductWord());
-        if (!link.Connect(device)) {
+        if (!ConnectToDevice(link, device)) {
             return kExitFailed;
         }
         const EepromArea area = device.DumpArea();
@@ -52,7 +45,7 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
 
 int WithDeviceBackend(std::string_view device, bool bSimulate,
                       const std::function<int(HidBackend&)>& action) {
-    if (device != "throttle" && device != "joystick") {
+    if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
         return kExitUsage;
     }
     if (!bSimulate) {
@@ -61,7 +54,7 @@ int WithDeviceBackend(std::string_view device, bool bSimulate,
     }
     std::string reason;
     std::shared_ptr<FirmwareModel> model;
-    if (device == "throttle") {
+    if (device == ThrottleProgram::kName) {
         model = MakeKeptSimulatedDevice<ThrottleModel>(reason);
     } else {
         model = MakeKeptSimulatedDevice<JoystickModel>(reason);
@@ -75,12 +68,8 @@ int WithDeviceBackend(std::string_view device, bool bSimulate,
     return action(simulated);
 }
 
-int RunDump(std::span<char* const> arguments) {
-    const bool bSimulate = arguments.size() == 3 && std::string_view(arguments[2]) == "--simulate";
-    if (arguments.size() != 2 && !bSimulate) {
-        return kExitUsage;
-    }
-    return WithDeviceBackend(arguments[0], bSimulate, [&](HidBackend& backend) {
-        return DumpCalibration(backend, arguments[0], arguments[1]);
+int RunDump(const ParsedCommand& command) {
+    return WithDeviceBackend(command.Operand(0), command.Has("--simulate"), [&](HidBackend& b) {
+        return DumpCalibration(b, command.Operand(0), command.Operand(1));
     });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "cli/DeviceCommands.h"
 #include "device/Backup.h"
 #include "device/GuardedWrite.h"
@@ -70,33 +71,6 @@ std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
     return bytes;
 }
 
-bool HasFlag(std::span<char* const> arguments, std::string_view flag) {
-    for (const char* argument : arguments) {
-        if (argument == flag) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// DEVICE FILE... then only the flags allowed, each at most once.
-bool FlagsAllowed(std::span<char* const> arguments, std::size_t positional,
-                  std::initializer_list<std::string_view> allowed) {
-    if (arguments.size() < positional) {
-        return false;
-    }
-    std::vector<std::string_view> seen;
-    for (const char* argument : arguments.subspan(positional)) {
-        const std::string_view flag = argument;
-        if (std::find(allowed.begin(), allowed.end(), flag) == allowed.end() ||
-            std::find(seen.begin(), seen.end(), flag) != seen.end()) {
-            return false;
-        }
-        seen.push_back(flag);
-    }
-    return true;
-}
-
 }  // namespace
 
 int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const char* file,
@@ -110,7 +84,7 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
         }
         CommandLineLink link(backend, device.VendorProductWord());
         std::optional<std::vector<uint8_t>> before;
-        if (!link.Connect(device) || !(before = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device) || !(before = ReadWriteArea(link, device))) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
         }
@@ -150,7 +124,7 @@ int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const ch
         }
         CommandLineLink link(backend, device.VendorProductWord());
         std::optional<std::vector<uint8_t>> held;
-        if (!link.Connect(device) || !(held = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device) || !(held = ReadWriteArea(link, device))) {
             return kExitFailed;
         }
         const std::vector<FieldChange> changes = ChangedAreaFields(device, *held, *bytes);
@@ -199,31 +173,23 @@ int ListCalibrationBackups() {
     return kExitDone;
 }
 
-int RunRestore(std::span<char* const> arguments) {
-    if (!FlagsAllowed(arguments, 2, {"--simulate", "--dry-run"})) {
-        return kExitUsage;
-    }
-    return WithDeviceBackend(arguments[0], HasFlag(arguments, "--simulate"), [&](HidBackend& b) {
-        return RestoreCalibration(b, arguments[0], arguments[1], HasFlag(arguments, "--dry-run"));
+int RunRestore(const ParsedCommand& command) {
+    return WithDeviceBackend(command.Operand(0), command.Has("--simulate"), [&](HidBackend& b) {
+        return RestoreCalibration(b, command.Operand(0), command.Operand(1),
+                                  command.Has("--dry-run"));
     });
 }
 
-int RunVerify(std::span<char* const> arguments) {
-    if (!FlagsAllowed(arguments, 2, {"--simulate"})) {
-        return kExitUsage;
-    }
-    return WithDeviceBackend(arguments[0], HasFlag(arguments, "--simulate"), [&](HidBackend& b) {
-        return VerifyCalibration(b, arguments[0], arguments[1]);
+int RunVerify(const ParsedCommand& command) {
+    return WithDeviceBackend(command.Operand(0), command.Has("--simulate"), [&](HidBackend& b) {
+        return VerifyCalibration(b, command.Operand(0), command.Operand(1));
     });
 }
 
-int RunDiff(std::span<char* const> arguments) {
-    if (arguments.size() != 3) {
-        return kExitUsage;
-    }
-    return DiffCalibrationFiles(arguments[0], arguments[1], arguments[2]);
+int RunDiff(const ParsedCommand& command) {
+    return DiffCalibrationFiles(command.Operand(0), command.Operand(1), command.Operand(2));
 }
 
-int RunBackups(std::span<char* const> arguments) {
-    return arguments.empty() ? ListCalibrationBackups() : kExitUsage;
+int RunBackups(const ParsedCommand&) {
+    return ListCalibrationBackups();
 }

@@ -1,23 +1,23 @@
 #pragma once
 
 // The commands of vyrncal that undo and check calibration writes: restore,
-// verify, diff and backups. Each Run* takes the arguments after its name; the
-// functions below them take the arguments already parsed (the tests call
-// them with a simulated backend).
+// verify, diff and backups. Each Run* takes the parsed command line; the
+// functions below them take what it holds (the tests call them with a
+// simulated backend).
 
-#include <span>
 #include <string_view>
 
 class HidBackend;
+class ParsedCommand;
 
 // restore throttle|joystick FILE [--simulate] [--dry-run]
-int RunRestore(std::span<char* const> arguments);
+int RunRestore(const ParsedCommand& command);
 // verify throttle|joystick FILE [--simulate]
-int RunVerify(std::span<char* const> arguments);
+int RunVerify(const ParsedCommand& command);
 // diff throttle|joystick FILE_A FILE_B
-int RunDiff(std::span<char* const> arguments);
+int RunDiff(const ParsedCommand& command);
 // backups
-int RunBackups(std::span<char* const> arguments);
+int RunBackups(const ParsedCommand& command);
 
 // Writes the device's calibration write area from file: a backup's own bytes,
 // or what the tool encodes from a dump or defaults file. A backup of what the
