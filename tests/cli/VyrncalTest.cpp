@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "StateHome.h"
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
-#include "StateHome.h"
 #include "calfile/TestSupport.h"
 #include "cli/RunVyrncal.h"
 #include "simdevice/JoystickModel.h"
@@ -196,12 +196,9 @@ TEST_F(VyrncalTest, SimulatedDevicesAreSharedThroughTheStateFolder) {
 // Catches usage errors of the new commands taken for something to do.
 TEST_F(VyrncalTest, SafetyCommandsRefuseBadArguments) {
     const std::vector<std::vector<std::string>> bad = {
-        {"restore", "throttle"},
-        {"restore", "throttle", m_throttle, "--force"},
-        {"restore", "plane", m_throttle},
-        {"verify", "throttle", m_throttle, "--dry-run"},
-        {"diff", "throttle", m_throttle},
-        {"backups", "extra"},
+        {"restore", "throttle"},          {"restore", "throttle", m_throttle, "--force"},
+        {"restore", "plane", m_throttle}, {"verify", "throttle", m_throttle, "--dry-run"},
+        {"diff", "throttle", m_throttle}, {"backups", "extra"},
     };
     for (const auto& arguments : bad) {
         EXPECT_EQ(Run(arguments).exitCode, 2) << arguments[0] << " " << arguments.size();
