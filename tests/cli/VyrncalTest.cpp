@@ -196,9 +196,12 @@ TEST_F(VyrncalTest, SimulatedDevicesAreSharedThroughTheStateFolder) {
 // Catches usage errors of the new commands taken for something to do.
 TEST_F(VyrncalTest, SafetyCommandsRefuseBadArguments) {
     const std::vector<std::vector<std::string>> bad = {
-        {"restore", "throttle"},          {"restore", "throttle", m_throttle, "--force"},
-        {"restore", "plane", m_throttle}, {"verify", "throttle", m_throttle, "--dry-run"},
-        {"diff", "throttle", m_throttle}, {"backups", "extra"},
+        {"restore", "throttle"},                          // no FILE
+        {"restore", "throttle", m_throttle, "--force"},   // an option it does not have
+        {"restore", "plane", m_throttle},                 // no such device
+        {"verify", "throttle", m_throttle, "--dry-run"},  // restore's option only
+        {"diff", "throttle", m_throttle},                 // one file
+        {"backups", "extra"},                             // takes nothing
     };
     for (const auto& arguments : bad) {
         EXPECT_EQ(Run(arguments).exitCode, 2) << arguments[0] << " " << arguments.size();
