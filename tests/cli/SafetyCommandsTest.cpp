@@ -7,9 +7,11 @@
 
 #include "StateHome.h"
 #include "calfile/TestSupport.h"
+#include "cli/DeviceCommands.h"
 #include "cli/Programs.h"
 #include "cli/SafetyCommands.h"
 #include "device/Backup.h"
+#include "device/GuardedWrite.h"
 #include "device/StatePaths.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
@@ -152,6 +154,28 @@ TEST(RestoreThrottleTest, FailsWhenTheWriteDoesNotArriveOrNoBackupCanBeMade) {
     bench.model->ClearCounters();
     EXPECT_EQ(RestoreCalibration(bench.backend, "throttle", defaults.c_str(), false), kExitFailed);
     EXPECT_EQ(bench.model->EepromWriteCounts(), (std::array<uint32_t, kEepromSize>{}));
+}
+
+// Catches a guarded write that lets a request reach outside the device's
+// calibration write area: it must write nothing at all.
+TEST(GuardedWriteTest, WritesNothingOutsideTheWriteArea) {
+    for (const DeviceCase& device : kDevices) {
+        SCOPED_TRACE(device.name);
+        Bench bench(device.name);
+        WithProgram(device.name, [&](auto& program) {
+            CommandLineLink link(bench.backend, program.description.VendorProductWord());
+            EXPECT_TRUE(ConnectToDevice(link, program.description));
+            const std::vector<uint8_t> bytes(device.write.count, 0x5A);
+            for (const uint32_t address : {device.write.first - 1u, device.write.first + 1u}) {
+                const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
+                    link, {program.description, address, bytes, "test", 0, nullptr});
+                EXPECT_EQ(outcome.result, GuardedWriteOutcome::Result::NotWritten) << address;
+            }
+            return 0;
+        });
+        EXPECT_EQ(bench.model->EepromWriteCounts(), (std::array<uint32_t, kEepromSize>{}));
+        EXPECT_TRUE(ListBackups(BackupFolder()).empty());
+    }
 }
 
 // Catches a diff that misses a field, reports equal files as different, or
