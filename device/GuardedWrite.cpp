@@ -10,11 +10,16 @@ namespace {
 
 constexpr std::size_t kDifferencesNamed = 5;
 
-// Simulated devices answer only to vyrncal's --simulate.
+// The path quoted for the shell, a quote in it too; simulated devices answer
+// only to vyrncal's --simulate.
 std::string RestoreCommand(const DeviceDescription& description, const std::string& devicePath,
                            const std::string& backupPath) {
-    std::string command =
-        std::string("vyrncal restore ") + description.Name() + " '" + backupPath + "'";
+    std::string quoted = "'";
+    for (const char c : backupPath) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    quoted += "'";
+    std::string command = std::string("vyrncal restore ") + description.Name() + " " + quoted;
     if (devicePath.rfind("sim:", 0) == 0) {
         command += " --simulate";
     }
