@@ -47,14 +47,7 @@ struct ThrottleProgram {
         return LoadThrottleFile(path, record, wSlewXCentre, wSlewYCentre, observer);
     }
     int Save(const char* path) const { return SaveThrottleFile(path, record); }
-    std::vector<std::uint8_t> Image() const {
-        std::array<std::uint8_t, kThrottleImageSize> image{};
-        EncodeThrottleImage(record, wSlewXCentre, wSlewYCentre, image);
-        return {image.begin(), image.end()};
-    }
-    void Decode(std::span<const std::uint8_t, kThrottleImageSize> image) {
-        DecodeThrottleImage(image, record);
-    }
+    std::vector<std::uint8_t> Image() const { return description.EncodedImage(); }
 };
 
 struct JoystickProgram {
@@ -78,14 +71,7 @@ struct JoystickProgram {
         return LoadJoystickFile(path, record, observer);
     }
     int Save(const char* path) const { return SaveJoystickFile(path, record); }
-    std::vector<std::uint8_t> Image() const {
-        std::array<std::uint8_t, kJoystickImageSize> image{};
-        EncodeJoystickImage(record, image);
-        return {image.begin(), image.end()};
-    }
-    void Decode(std::span<const std::uint8_t, kJoystickImageSize> image) {
-        DecodeJoystickImage(image, record);
-    }
+    std::vector<std::uint8_t> Image() const { return description.EncodedImage(); }
 };
 
 // Runs action with the program named, or returns kExitUsage for another name.

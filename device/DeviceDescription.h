@@ -8,8 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,8 +64,7 @@ public:
     // start values, as the program's start-up does; 0 with errno set when the
     // file cannot be read.
     virtual int Load(const char* path) = 0;
-    // The record's text file; Save returns 1, or 0 with errno set.
-    virtual std::string FileText() const = 0;
+    // Saves the record's text file; 1, or 0 with errno set.
     virtual int Save(const std::string& path) const = 0;
     // The text file READ EEPROM saves from these dump-area bytes: the record
     // with what the bytes hold decoded into it. The record itself is unchanged.

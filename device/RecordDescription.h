@@ -30,7 +30,6 @@ public:
 
     virtual std::span<const CalibrationKey<Record>> Keys() const = 0;
 
-    std::string FileText() const override { return FormatFile(m_record); }
     int Save(const std::string& path) const override { return SaveFile(path, m_record); }
     std::string DumpText(std::span<const std::uint8_t> dumpArea) const override {
         return FormatFile(Decoded(dumpArea));
