@@ -82,47 +82,50 @@ TEST_F(ThrottleDialogTest, FirstSpaceThatFindsALatePluggedThrottleShowsStep2) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// The answer to "Cannot back up the current calibration: ..." in the test below.
+class ThrottleWriteWithoutDeviceTest : public ThrottleDialogTest,
+                                       public ::testing::WithParamInterface<bool> {};
+
 // Catches a write to a throttle that cannot be opened that is reported as
 // done, goes out without the user's consent when no backup could be made, or
 // ends with the completion message: answered No, nothing is written and no
 // "Cannot write EEPROM!" follows; answered Yes, the failed write is reported.
-TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
-    for (const bool bWriteAnyway : {false, true}) {
-        SCOPED_TRACE(bWriteAnyway);
-        m_prompts.Clear();
-        Plug();
-        Sim().SetOpenError(EACCES);
-        m_prompts.QueueAnswer(bWriteAnyway);
-        Start();
-        ASSERT_FALSE(m_dialog->IsConnected());
-        ASSERT_TRUE(m_dialog->IsDeviceReady());
-        for (int i = 0; i < 6; ++i) {
-            Space();
-        }
-        EXPECT_EQ(StepsShown(), 7);
-        const std::vector<ui::AskedQuestion> asked = {
-            {QStringLiteral("Cannot back up the current calibration: the device is not connected. "
-                            "Write the new calibration anyway?"),
-             kTitle}};
-        EXPECT_EQ(m_prompts.Questions(), asked);
-        const auto messages = Messages();
-        ASSERT_EQ(messages.size(), bWriteAnyway ? 2u : 1u);
-        EXPECT_EQ(messages[0].text, QStringLiteral("Fail on CreateFile!"));
-        EXPECT_EQ(messages[0].caption, QStringLiteral("Debug"));
-        if (bWriteAnyway) {
-            EXPECT_EQ(messages[1],
-                      (ui::ShownMessage{QStringLiteral("Cannot write EEPROM!"), kTitle,
-                                        ui::MessageIcon::Error,
-                                        QStringLiteral("The calibration did not reach "
-                                                       "the device.\nNo backup of the "
-                                                       "calibration before was made.")}));
-        }
-        // The throttle cannot be opened, so the watch takes it for unplugged.
-        ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
-        EXPECT_EQ(Messages(), messages);
-        EXPECT_EQ(m_model->EepromWriteCounts()[18], 0u);
+TEST_P(ThrottleWriteWithoutDeviceTest, IsReportedAndNotCalledComplete) {
+    const bool bWriteAnyway = GetParam();
+    Plug();
+    Sim().SetOpenError(EACCES);
+    m_prompts.QueueAnswer(bWriteAnyway);
+    Start();
+    ASSERT_FALSE(m_dialog->IsConnected());
+    ASSERT_TRUE(m_dialog->IsDeviceReady());
+    for (int i = 0; i < 6; ++i) {
+        Space();
     }
+    EXPECT_EQ(StepsShown(), 7);
+    const std::vector<ui::AskedQuestion> asked = {
+        {QStringLiteral("Cannot back up the current calibration: the device is not connected. "
+                        "Write the new calibration anyway?"),
+         kTitle}};
+    EXPECT_EQ(m_prompts.Questions(), asked);
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), bWriteAnyway ? 2u : 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Fail on CreateFile!"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Debug"));
+    if (bWriteAnyway) {
+        EXPECT_EQ(messages[1],
+                  (ui::ShownMessage{QStringLiteral("Cannot write EEPROM!"), kTitle,
+                                    ui::MessageIcon::Error,
+                                    QStringLiteral("The calibration did not reach the device.\n"
+                                                   "No backup of the calibration before was "
+                                                   "made.")}));
+    }
+    // The throttle cannot be opened, so the watch takes it for unplugged.
+    ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_EQ(Messages(), messages);
+    EXPECT_EQ(m_model->EepromWriteCounts()[18], 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(AnsweredNoOrYes, ThrottleWriteWithoutDeviceTest, ::testing::Bool());
 
 // Catches captures that read the wrong bytes or byte order, compare signed
 // or not strictly, let the slew centres run on after step 4 shows, keep
