@@ -52,12 +52,8 @@ constexpr std::array<Key, 37> kThrottleKeys{{
     {"nIdle_Btn_Stop_Ratio", &Data::nIdle_Btn_Stop_Ratio},
 }};
 
-// Where the fields a calibration writes stand in the image. The EEPROM keeps
-// every right/left pair right first, the record left first.
-struct ImageField {
-    std::size_t offset;
-    CalibrationField<Data> field;
-};
+// The EEPROM keeps every right/left pair right first, the record left first.
+using ImageField = ThrottleImagePlace;
 
 constexpr std::array<ImageField, 32> kWrittenFields{{
     {18, &Data::TrimCenDZ},      {20, &Data::Standard_DZ_SX}, {21, &Data::Standard_DZ_SY},
@@ -108,6 +104,10 @@ std::span<const CalibrationKey<ThrottleCalibrationData>> ThrottleKeys() {
     return kThrottleKeys;
 }
 
+std::span<const ThrottleImagePlace> ThrottleWrittenPlaces() {
+    return kWrittenFields;
+}
+
 void SetThrottleField(ThrottleCalibrationData& record, std::string_view key, std::uint32_t value) {
     SetFieldByKey(ThrottleKeys(), record, key, value);
 }
@@ -136,7 +136,7 @@ void DecodeThrottleImage(std::span<const std::uint8_t, kThrottleImageSize> image
     }
 }
 
-int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& record) {
+std::string FormatThrottleFile(const ThrottleCalibrationData& record) {
     std::string text = CalibrationFileHeader(kFileTitle);
     AppendFormat(text, "FW_Checksum    = 0x%.8X; // 00..02\n", unsigned{record.FW_Checksum});
     AppendFormat(text, "SerialNum      = 0x%.8X; // 03..06\n", unsigned{record.SerialNum});
@@ -175,7 +175,11 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
     AppendFormat(text, "Center_BM      = 0x%.2X;   // 62\n\n", unsigned{record.Center_BM});
     AppendFormat(text, "nIdle_Btn_Start_Ratio = %d;\n", int{record.nIdle_Btn_Start_Ratio});
     AppendFormat(text, "nIdle_Btn_Stop_Ratio  = %d;\n\n", int{record.nIdle_Btn_Stop_Ratio});
-    return SaveCalibrationText(path, text);
+    return text;
+}
+
+int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& record) {
+    return SaveCalibrationText(path, FormatThrottleFile(record));
 }
 
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,

@@ -72,6 +72,15 @@ inline constexpr std::int32_t kIdleBtnStopRatioDefault = 66;
 // All 37 keys, in the record's declaration order.
 std::span<const CalibrationKey<ThrottleCalibrationData>> ThrottleKeys();
 
+// Where a field that a calibration writes stands in the image.
+struct ThrottleImagePlace {
+    std::size_t offset;
+    CalibrationField<ThrottleCalibrationData> field;
+};
+
+// Every written field, in offset order.
+std::span<const ThrottleImagePlace> ThrottleWrittenPlaces();
+
 void SetThrottleField(ThrottleCalibrationData& record, std::string_view key, std::uint32_t value);
 
 // Fills the whole image: addresses 0 to 17 and the unused bytes 19, 25 and 49
@@ -84,6 +93,9 @@ void EncodeThrottleImage(const ThrottleCalibrationData& record, std::uint16_t wS
 // their values too.
 void DecodeThrottleImage(std::span<const std::uint8_t, kThrottleImageSize> image,
                          ThrottleCalibrationData& record);
+
+// The record's text file, as SaveThrottleFile writes it.
+std::string FormatThrottleFile(const ThrottleCalibrationData& record);
 
 // Writes the record as a text file that loads back to the same values.
 // Returns 1 on success, 0 with errno set when the file could not be written.

@@ -1,8 +1,6 @@
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "VyrnCalibration/resource.h"
 #include "devicelink/DeviceProtocol.h"
@@ -132,7 +130,8 @@ CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& p
                                          QWidget* parent)
     : ui::DialogBase((InitThrottleResources(), kDialog), prompts, parent),
       DeviceLink(backend, kThrottleVendorProductWord),
-      m_hIcon(ui::RenderSvgIcon(kIconImages)) {
+      m_hIcon(ui::RenderSvgIcon(kIconImages)),
+      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT) {
     SetAccessibleTexts(kAccessibleTexts);
     // The statistics have their start values before any reader thread runs, so
     // that a calibration after a failed open computes from defined values.
@@ -251,10 +250,7 @@ void CVyrnCalibrationDlg::EndWizard() {
         BackToStep2();
         return;
     }
-    ShowStatus(QStringLiteral("Writing the calibration…"));
     OnWriteCalibration();
-    ShowStatus(m_bCalibrationWritten ? QStringLiteral("Calibration written. Unplug the throttle.")
-                                     : QStringLiteral("The calibration was not written."));
     WatchForUnplug();
 }
 
@@ -338,14 +334,14 @@ void CVyrnCalibrationDlg::ShowThrottleSummary() {
 }
 
 void CVyrnCalibrationDlg::OnWriteCalibration() {
+    m_bCalibrationWritten = WriteThrottleCalibration().Succeeded();
+}
+
+GuardedWriteOutcome CVyrnCalibrationDlg::WriteThrottleCalibration() {
     std::array<uint8_t, kThrottleImageSize> image{};
     EncodeThrottleImage(m_CalibrationData, m_wSlewXCentre, m_wSlewYCentre, image);
     const auto written = std::span(image).subspan(kThrottleFirstWrittenAddress);
-    m_bCalibrationWritten =
-        WriteEeprom(kThrottleFirstWrittenAddress, static_cast<uint32_t>(written.size()), written);
-    if (!m_bCalibrationWritten) {
-        ShowMessage(QStringLiteral("Cannot write EEPROM!"), windowTitle(), ui::MessageIcon::Error);
-    }
+    return m_DeviceSteps.WriteCalibration(kThrottleFirstWrittenAddress, written);
 }
 
 void CVyrnCalibrationDlg::OnTimer(int nIdEvent) {
@@ -379,34 +375,11 @@ void CVyrnCalibrationDlg::OnButtonClicked(int nId) {
 }
 
 void CVyrnCalibrationDlg::OnReadEeprom() {
-    ui::SaveFileSettings settings;
-    settings.initialFileName = QStringLiteral("Vyrn_Throttle_FW.txt");
-    const QString caption = windowTitle().left(259);
-    const ThrottleCalibrationData saved = m_CalibrationData;
-
-    std::array<uint8_t, kThrottleImageSize> image{};
-    if (!ReadEeprom(0, kThrottleImageSize, image)) {
-        ShowMessage(QStringLiteral("Cannot read EEPROM!"), caption, ui::MessageIcon::Error);
-    } else if (const std::optional<QString> path = AskSavePath(settings)) {
-        if (SaveThrottleFile(ui::ToUtf8(*path), m_CalibrationData) != 1) {
-            const int error = errno;
-            ShowMessage(QStringLiteral("Cannot save file to disk."), caption,
-                        ui::MessageIcon::Error, ui::ToQString(std::strerror(error)));
-        }
-    }
-    // The dump shows the device's values; the calibration keeps its own.
-    m_CalibrationData = saved;
-}
-
-void CVyrnCalibrationDlg::OnEepromRead(std::span<const uint8_t> bytes) {
-    if (bytes.size() == kThrottleImageSize) {
-        DecodeThrottleImage(bytes.first<kThrottleImageSize>(), m_CalibrationData);
-    }
+    m_DeviceSteps.ReadEepromToFile();
 }
 
 void CVyrnCalibrationDlg::ShowDebugMessage(const std::string& text, const std::string& detail) {
-    ShowMessage(ui::ToQString(text), QStringLiteral("Debug"), ui::MessageIcon::None,
-                ui::ToQString(detail));
+    m_DeviceSteps.ShowDebugMessage(text, detail);
 }
 
 void CVyrnCalibrationDlg::ResetCaptureStats() {

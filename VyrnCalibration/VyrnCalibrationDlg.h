@@ -14,6 +14,8 @@
 
 #include "VyrnCalibration/ThrottleCalibration.h"
 #include "VyrnCalibration/ThrottleCalibrationData.h"
+#include "VyrnCalibration/ThrottleDescription.h"
+#include "device/dialog/DeviceDialogSteps.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
 
@@ -26,6 +28,9 @@ public:
     bool CalibrationDone() const { return m_bCalibrationDone; }
     ThrottleCaptureStats CaptureStats() const;
 
+    // The device steps this dialog shares with the other tool's.
+    DeviceDialogSteps& DeviceSteps() { return m_DeviceSteps; }
+
 protected:
     bool OnInitDialog() override;
     bool PreTranslateMessage(const ui::KeyMessage& message) override;
@@ -37,17 +42,20 @@ protected:
     void OnReaderStart() override;
     void OnDeviceOpened() override;
     void OnDeviceGone() override;
-    void OnEepromRead(std::span<const uint8_t> bytes) override;
     void ShowDebugMessage(const std::string& text, const std::string& detail) override;
 
     void LoadThrottleDefaults();
     void ComputeThrottleCalibration();
     void ShowThrottleSummary();
     void OnWriteCalibration();
+    // Encodes the calibration and writes it with its backup and read-back.
+    GuardedWriteOutcome WriteThrottleCalibration();
     void OnReadEeprom();
 
     QIcon m_hIcon;
     ThrottleCalibrationData m_CalibrationData{};
+    ThrottleDescription m_Device{&m_CalibrationData};
+    DeviceDialogSteps m_DeviceSteps;
 
     // Written by the reader thread, read by the user-interface thread: each a
     // single 16-bit value, so no lock is needed.

@@ -28,11 +28,7 @@ constexpr std::array<CalibrationKey<Data>, 14> kJoystickKeys{{
     {"Center_BM", &Data::Center_BM},
 }};
 
-// Image index of each field (EEPROM address - 110).
-struct ImageField {
-    std::size_t index;
-    CalibrationField<Data> field;
-};
+using ImageField = JoystickImagePlace;
 
 constexpr std::array<ImageField, 14> kImageFields{{
     {0, &Data::Initial_Pos_X},
@@ -79,6 +75,10 @@ std::span<const CalibrationKey<JoystickCalibrationData>> JoystickKeys() {
     return kJoystickKeys;
 }
 
+std::span<const JoystickImagePlace> JoystickImagePlaces() {
+    return kImageFields;
+}
+
 void ResetJoystickData(JoystickCalibrationData& record) {
     record = JoystickCalibrationData{};
 }
@@ -103,7 +103,7 @@ void DecodeJoystickImage(std::span<const std::uint8_t, kJoystickImageSize> image
     }
 }
 
-int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& record) {
+std::string FormatJoystickFile(const JoystickCalibrationData& record) {
     std::string text = CalibrationFileHeader(kFileTitle);
     AppendFormat(text, "Initial_Pos_X = 0x%.4X; // 110..111\n", unsigned{record.Initial_Pos_X});
     AppendFormat(text, "Initial_Pos_Y = 0x%.4X; // 112..113\n\n", unsigned{record.Initial_Pos_Y});
@@ -119,7 +119,11 @@ int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& rec
     AppendFormat(text, "Center_Reduc  = 0x%.2X;   // 125\n", unsigned{record.Center_Reduc});
     AppendFormat(text, "Center_Shift  = 0x%.2X;   // 126\n", unsigned{record.Center_Shift});
     AppendFormat(text, "Center_BM     = 0x%.2X;   // 127\n\n", unsigned{record.Center_BM});
-    return SaveCalibrationText(path, text);
+    return text;
+}
+
+int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& record) {
+    return SaveCalibrationText(path, FormatJoystickFile(record));
 }
 
 int LoadJoystickFile(const char* path, JoystickCalibrationData& record,

@@ -44,6 +44,15 @@ inline constexpr std::uint8_t kJoystickImageAddress = 110;
 // All 14 keys, in the record's declaration order.
 std::span<const CalibrationKey<JoystickCalibrationData>> JoystickKeys();
 
+// Image index of a field (EEPROM address - 110).
+struct JoystickImagePlace {
+    std::size_t index;
+    CalibrationField<JoystickCalibrationData> field;
+};
+
+// Every field, in index order.
+std::span<const JoystickImagePlace> JoystickImagePlaces();
+
 void ResetJoystickData(JoystickCalibrationData& record);
 
 void SetJoystickField(JoystickCalibrationData& record, std::string_view key, std::uint32_t value);
@@ -53,6 +62,9 @@ void EncodeJoystickImage(const JoystickCalibrationData& record,
 
 void DecodeJoystickImage(std::span<const std::uint8_t, kJoystickImageSize> image,
                          JoystickCalibrationData& record);
+
+// The record's text file, as SaveJoystickFile writes it.
+std::string FormatJoystickFile(const JoystickCalibrationData& record);
 
 // Writes the record as a text file that loads back to the same values.
 // Returns 1 on success, 0 with errno set when the file could not be written.

@@ -1,8 +1,6 @@
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "VyrnJoystickCalibration/resource.h"
 #include "devicelink/DeviceProtocol.h"
@@ -137,7 +135,8 @@ CVyrnJoystickCalibrationDlg::CVyrnJoystickCalibrationDlg(HidBackend& backend,
                                                          ui::UserPrompts& prompts, QWidget* parent)
     : ui::DialogBase((InitJoystickResources(), kDialog), prompts, parent),
       DeviceLink(backend, kJoystickVendorProductWord),
-      m_hIcon(ui::RenderSvgIcon(kIconImages)) {
+      m_hIcon(ui::RenderSvgIcon(kIconImages)),
+      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT) {
     SetAccessibleTexts(kAccessibleTexts);
     // Defined values before any connection: a check after a failed open reads them.
     SetCaptureStartValues();
@@ -235,19 +234,13 @@ void CVyrnJoystickCalibrationDlg::ComputeJoystickCalibration() {
     CalculateJoystickCalibration(Captures(), m_CalibrationData);
 }
 
-void CVyrnJoystickCalibrationDlg::WriteJoystickCalibration() {
+GuardedWriteOutcome CVyrnJoystickCalibrationDlg::WriteJoystickCalibration() {
     std::array<uint8_t, kJoystickImageSize> image{};
     EncodeJoystickImage(m_CalibrationData, image);
     // The user sees what will be written before it is.
     ShowMessage(ui::ToQString(FormatJoystickSummary(Captures(), m_CalibrationData)),
                 QStringLiteral("Debug"), ui::MessageIcon::None);
-    ShowStatus(QStringLiteral("Writing the calibration…"));
-    const bool bWritten = WriteEeprom(kJoystickImageAddress, kJoystickImageSize, image);
-    ShowStatus(bWritten ? QStringLiteral("Calibration written. Unplug the joystick.")
-                        : QStringLiteral("The calibration was not written."));
-    if (!bWritten) {
-        ShowMessage(QStringLiteral("Cannot write EEPROM!"), windowTitle(), ui::MessageIcon::Error);
-    }
+    return m_DeviceSteps.WriteCalibration(kJoystickImageAddress, image);
 }
 
 void CVyrnJoystickCalibrationDlg::OnTimer(int nIdEvent) {
@@ -299,39 +292,21 @@ void CVyrnJoystickCalibrationDlg::OnButtonClicked(int nId) {
 }
 
 void CVyrnJoystickCalibrationDlg::OnReadEeprom() {
-    ui::SaveFileSettings settings;
-    settings.initialFileName = QStringLiteral("Vyrn_Joystick_FW.txt");
-    const QString caption = windowTitle().left(259);
-    const JoystickCalibrationData saved = m_CalibrationData;
-
-    std::array<uint8_t, kJoystickImageSize> image{};
-    if (!ReadEeprom(kJoystickImageAddress, kJoystickImageSize, image)) {
-        ShowMessage(QStringLiteral("Cannot read EEPROM!"), caption, ui::MessageIcon::Error);
-    } else if (const std::optional<QString> path = AskSavePath(settings)) {
-        if (SaveJoystickFile(ui::ToUtf8(*path), m_CalibrationData) != 1) {
-            const int error = errno;
-            ShowMessage(QStringLiteral("Cannot save file to disk."), caption,
-                        ui::MessageIcon::Error, ui::ToQString(std::strerror(error)));
-        }
-    }
-    // The dump shows the device's values; the calibration keeps its own.
-    m_CalibrationData = saved;
+    m_DeviceSteps.ReadEepromToFile();
 }
 
 void CVyrnJoystickCalibrationDlg::OnEepromRead(std::span<const uint8_t> bytes) {
-    if (bytes.size() != kJoystickImageSize) {
-        return;
+    // READ EEPROM's completion step; the dump decodes the bytes for its file.
+    if (bytes.size() == kJoystickImageSize) {
+        ShowMessage(ui::ToQString("READ DATA\n" +
+                                  FormatJoystickImageDump(bytes.first<kJoystickImageSize>())),
+                    QStringLiteral("Debug"), ui::MessageIcon::None);
     }
-    const auto image = bytes.first<kJoystickImageSize>();
-    ShowMessage(ui::ToQString("READ DATA\n" + FormatJoystickImageDump(image)),
-                QStringLiteral("Debug"), ui::MessageIcon::None);
-    DecodeJoystickImage(image, m_CalibrationData);
 }
 
 void CVyrnJoystickCalibrationDlg::ShowDebugMessage(const std::string& text,
                                                    const std::string& detail) {
-    ShowMessage(ui::ToQString(text), QStringLiteral("Debug"), ui::MessageIcon::None,
-                ui::ToQString(detail));
+    m_DeviceSteps.ShowDebugMessage(text, detail);
 }
 
 void CVyrnJoystickCalibrationDlg::SetCaptureStartValues() {

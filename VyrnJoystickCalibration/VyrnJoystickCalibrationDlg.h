@@ -15,6 +15,8 @@
 
 #include "VyrnJoystickCalibration/JoystickCalibration.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
+#include "VyrnJoystickCalibration/JoystickDescription.h"
+#include "device/dialog/DeviceDialogSteps.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
 
@@ -26,6 +28,9 @@ public:
 
     const JoystickCalibrationData& CalibrationData() const { return m_CalibrationData; }
     JoystickCaptures Captures() const;
+
+    // The device steps this dialog shares with the other tool's.
+    DeviceDialogSteps& DeviceSteps() { return m_DeviceSteps; }
 
 protected:
     bool OnInitDialog() override;
@@ -41,11 +46,14 @@ protected:
     void ShowDebugMessage(const std::string& text, const std::string& detail) override;
 
     void ComputeJoystickCalibration();
-    void WriteJoystickCalibration();
+    // Encodes, shows the summary and writes with backup and read-back.
+    GuardedWriteOutcome WriteJoystickCalibration();
     void OnReadEeprom();
 
     QIcon m_hIcon;
     JoystickCalibrationData m_CalibrationData{};
+    JoystickDescription m_Device{&m_CalibrationData};
+    DeviceDialogSteps m_DeviceSteps;
 
     // Written by the reader thread, read by the user-interface thread: each a
     // single 16-bit value, so no lock is needed.

@@ -1,55 +1,75 @@
 #include "cli/DeviceCommands.h"
 
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/CommandLineLink.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
+#include "simdevice/SimulatedEeprom.h"
 #include "simdevice/ThrottleModel.h"
+
+bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device) {
+    link.DiscoverDevice();
+    if (!link.IsDeviceReady()) {
+        std::fprintf(stderr, "vyrncal: no %s is plugged in\n", device.Name());
+        return false;
+    }
+    return link.IsConnected();  // a failed open has said why
+}
 
 int DumpCalibration(HidBackend& backend, std::string_view programName, const char* outPath) {
     return WithProgram(programName, [&](auto& program) {
-        using Program = std::remove_reference_t<decltype(program)>;
+        const DeviceDescription& device = program.description;
         // The lines the EEPROM does not hold come from the defaults file in the
         // working directory, as in the tool; without one, from the start values.
-        program.Load(Program::kDefaultsFileName);
-        CommandLineLink link(backend, Program::kVendorProductWord);
-        link.DiscoverDevice();
-        if (!link.IsDeviceReady()) {
-            std::fprintf(stderr, "vyrncal: no %s is plugged in\n", Program::kName);
+        program.Load(device.DefaultsFileName());
+        CommandLineLink link(backend, device.VendorProductWord());
+        if (!ConnectToDevice(link, device)) {
             return kExitFailed;
         }
-        if (!link.IsConnected()) {
-            return kExitFailed;  // the open has said why
-        }
-        std::array<uint8_t, Program::kEepromCount> image{};
-        if (!link.ReadEeprom(Program::kEepromAddress, Program::kEepromCount, image)) {
+        const EepromArea area = device.DumpArea();
+        std::vector<uint8_t> image(area.count);
+        if (!link.ReadEeprom(area.first, area.count, image)) {
             std::fprintf(stderr, "vyrncal: Cannot read EEPROM!\n");
             return kExitFailed;
         }
-        program.Decode(image);
-        if (!program.Save(outPath)) {
+        if (!device.SaveDump(outPath, image)) {
             return Fail("write", outPath);
         }
         return kExitDone;
     });
 }
 
-int RunDump(const ParsedCommand& command) {
-    const std::string_view program = command.Operand(0);
-    if (!command.Has("--simulate")) {
+int WithDeviceBackend(std::string_view device, bool bSimulate,
+                      const std::function<int(HidBackend&)>& action) {
+    if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
+        return kExitUsage;
+    }
+    if (!bSimulate) {
         HidrawBackend hidraw;
-        return DumpCalibration(hidraw, program, command.Operand(1));
+        return action(hidraw);
+    }
+    std::string reason;
+    std::shared_ptr<FirmwareModel> model;
+    if (device == ThrottleProgram::kName) {
+        model = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    } else {
+        model = MakeKeptSimulatedDevice<JoystickModel>(reason);
+    }
+    if (!model) {
+        std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+        return kExitFailed;
     }
     SimHidBackend simulated;
-    if (program == ThrottleProgram::kName) {
-        simulated.Attach(std::make_shared<ThrottleModel>());
-    } else if (program == JoystickProgram::kName) {
-        simulated.Attach(std::make_shared<JoystickModel>());
-    }
-    return DumpCalibration(simulated, program, command.Operand(1));
+    simulated.Attach(model);
+    return action(simulated);
+}
+
+int RunDump(const ParsedCommand& command) {
+    return WithDeviceBackend(command.Operand(0), command.Has("--simulate"), [&](HidBackend& b) {
+        return DumpCalibration(b, command.Operand(0), command.Operand(1));
+    });
 }

@@ -1,10 +1,13 @@
 #pragma once
 
-// The commands of vyrncal that talk to a device. Each takes the arguments
-// parsed command line and returns the exit status.
+// The commands of vyrncal that talk to a device. Each takes the parsed
+// command line and returns the exit status.
 
+#include <functional>
 #include <span>
+#include <string_view>
 
+#include "cli/CommandLineLink.h"
 #include "cli/Programs.h"
 
 class HidBackend;
@@ -15,3 +18,14 @@ int RunDump(const ParsedCommand& command);
 
 // The dump against a given backend (the tests use a simulated one).
 int DumpCalibration(HidBackend& backend, std::string_view program, const char* outPath);
+
+// Finds and opens the device; false, with the reason on standard error, when
+// it is not plugged in or cannot be opened.
+bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device);
+
+// Runs action on the system's hidraw devices, or with bSimulate on the
+// simulated device named (its EEPROM kept in the user's state folder, as the
+// tools keep it). Returns kExitUsage for another name, kExitFailed when the
+// simulated device's EEPROM file cannot be used.
+int WithDeviceBackend(std::string_view device, bool bSimulate,
+                      const std::function<int(HidBackend&)>& action);

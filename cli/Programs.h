@@ -2,7 +2,9 @@
 
 // What vyrncal's commands need of each program: its record, loaded the way
 // the program loads its defaults file, its file writer, its EEPROM image, and
-// the device whose calibration area it reads.
+// the device whose calibration area it reads; and the program's device
+// description on that record, which the commands that back up, write back and
+// compare calibrations work from.
 
 #include <array>
 #include <cerrno>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "VyrnCalibration/ThrottleCalibrationData.h"
+#include "VyrnCalibration/ThrottleDescription.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
+#include "VyrnJoystickCalibration/JoystickDescription.h"
 #include "cli/CommandLine.h"
 #include "devicelink/DeviceProtocol.h"
 
@@ -30,6 +34,7 @@ struct ThrottleProgram {
     ThrottleCalibrationData record{};
     std::uint16_t wSlewXCentre = 0;
     std::uint16_t wSlewYCentre = 0;
+    ThrottleDescription description{&record};
 
     static std::span<const CalibrationKey<ThrottleCalibrationData>> Keys() {
         return ThrottleKeys();
@@ -42,14 +47,7 @@ struct ThrottleProgram {
         return LoadThrottleFile(path, record, wSlewXCentre, wSlewYCentre, observer);
     }
     int Save(const char* path) const { return SaveThrottleFile(path, record); }
-    std::vector<std::uint8_t> Image() const {
-        std::array<std::uint8_t, kThrottleImageSize> image{};
-        EncodeThrottleImage(record, wSlewXCentre, wSlewYCentre, image);
-        return {image.begin(), image.end()};
-    }
-    void Decode(std::span<const std::uint8_t, kThrottleImageSize> image) {
-        DecodeThrottleImage(image, record);
-    }
+    std::vector<std::uint8_t> Image() const { return description.EncodedImage(); }
 };
 
 struct JoystickProgram {
@@ -60,6 +58,7 @@ struct JoystickProgram {
     static constexpr uint32_t kEepromCount = kJoystickImageSize;
 
     JoystickCalibrationData record{};
+    JoystickDescription description{&record};
 
     static std::span<const CalibrationKey<JoystickCalibrationData>> Keys() {
         return JoystickKeys();
@@ -72,14 +71,7 @@ struct JoystickProgram {
         return LoadJoystickFile(path, record, observer);
     }
     int Save(const char* path) const { return SaveJoystickFile(path, record); }
-    std::vector<std::uint8_t> Image() const {
-        std::array<std::uint8_t, kJoystickImageSize> image{};
-        EncodeJoystickImage(record, image);
-        return {image.begin(), image.end()};
-    }
-    void Decode(std::span<const std::uint8_t, kJoystickImageSize> image) {
-        DecodeJoystickImage(image, record);
-    }
+    std::vector<std::uint8_t> Image() const { return description.EncodedImage(); }
 };
 
 // Runs action with the program named, or returns kExitUsage for another name.

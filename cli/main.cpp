@@ -10,6 +10,7 @@
 #include "cli/DoctorCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/ListCommand.h"
+#include "cli/SafetyCommands.h"
 #include "cli/WatchCommand.h"
 
 namespace {
@@ -49,6 +50,37 @@ constexpr CommandSpec kCommands[] = {
      "\n"
      "  --simulate  read a simulated device instead\n",
      RunDump},
+    {"restore", "throttle|joystick FILE", "--simulate --dry-run",
+     "write the device's calibration area back from a backup, dump or defaults file",
+     "Writes the device's calibration area (throttle: EEPROM 18 to 62; joystick: 110\n"
+     "to 127) from FILE: from a backup the bytes it holds, byte for byte; from a dump\n"
+     "or defaults file what the tool encodes from it (the throttle's slew centres\n"
+     "from its Initial_Min_SX and Initial_Min_SY). What the device holds is backed up\n"
+     "first, the write is read back, and the fields that changed are listed. A file\n"
+     "that does not load and a backup of the other device are refused. Exit status 1\n"
+     "when nothing or not everything was written (the message says which).\n"
+     "\n"
+     "  --dry-run   only list the fields that would change: no backup, no write\n"
+     "  --simulate  write to the simulated device instead\n",
+     RunRestore},
+    {"verify", "throttle|joystick FILE", "--simulate",
+     "check that the device holds what a restore of FILE would write",
+     "Exit status 0 when the device's calibration area (throttle: EEPROM 18 to 62;\n"
+     "joystick: 110 to 127) holds what a restore of FILE would write there; 1 with\n"
+     "the fields that differ (device -> file) otherwise.\n"
+     "\n"
+     "  --simulate  check the simulated device instead\n",
+     RunVerify},
+    {"diff", "throttle|joystick FILE_A FILE_B", "", "list the fields that differ between two files",
+     "Both files are loaded as the tool loads its defaults file; each field whose\n"
+     "values differ is listed, one a line: its key, then its value in FILE_A and in\n"
+     "FILE_B, in hex. Exit status 0 when none differs, 1 otherwise.\n",
+     RunDiff},
+    {"backups", "", "", "list the backups made before every calibration write",
+     "The backups in ${XDG_STATE_HOME:-~/.local/state}/vyrn-calibration/backups/, newest\n"
+     "first: when each was made, the device, the tool that made it, the throttle's\n"
+     "serial number and the file.\n",
+     RunBackups},
     {"list", "", "--json", "list every attached throttle and joystick",
      "One line per device: its node, vendor:product, tool, name, serial (when it has\n"
      "one), and whether this user can open it now, and if not why (permission,\n"

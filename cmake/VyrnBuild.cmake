@@ -31,9 +31,14 @@ function(vyrn_add_test name)
     if(T_LABELS)
         list(APPEND _props LABELS "${T_LABELS}")
     endif()
+    # Backups and simulated EEPROMs of a test run land in the build, never in
+    # the state folder of the user running the tests; tests that look at them
+    # point XDG_STATE_HOME at a folder of their own.
+    set(_environment "XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state")
     if(T_QT)
         target_link_libraries(${name} PRIVATE Qt6::Test)
-        list(APPEND _props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        list(APPEND _environment "QT_QPA_PLATFORM=offscreen")
     endif()
+    list(APPEND _props ENVIRONMENT "${_environment}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()

@@ -301,13 +301,20 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
         }
     }
     const bool complete = received >= count;
-    if (complete) {
-        OnEepromRead(wanted);
-    } else {
+    if (!complete) {
         std::fill(wanted.begin(), wanted.end(), 0);
+    } else if (m_bCompletionStep) {
+        OnEepromRead(wanted);
     }
     m_bPauseReader = false;
     return complete;
+}
+
+bool DeviceLink::ReadEepromForCheck(uint32_t address, uint32_t count, std::span<uint8_t> bytes) {
+    m_bCompletionStep = false;
+    const bool bRead = ReadEeprom(address, count, bytes);
+    m_bCompletionStep = true;
+    return bRead;
 }
 
 bool DeviceLink::WriteEeprom(uint32_t address, uint32_t count, std::span<const uint8_t> bytes) {

@@ -54,6 +54,10 @@ public:
     // the bytes are zero.
     bool ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t> bytes);
 
+    // The same read without the completion step: the backup before a
+    // calibration write and the check after it are not the user's READ EEPROM.
+    bool ReadEepromForCheck(uint32_t address, uint32_t count, std::span<uint8_t> bytes);
+
     // Writes bytes[0..count-1] to the EEPROM from address on, in commands of
     // OutputReportByteLength - 4 data bytes, one every kWriteCommandGapMs.
     // True when every command went out whole; false, and nothing sent, when no
@@ -121,5 +125,6 @@ private:
     bool PauseReader();
 
     HidBackend& m_backend;
+    bool m_bCompletionStep = true;  // false while ReadEepromForCheck reads
     const uint32_t m_dwVendorProductWord;
 };

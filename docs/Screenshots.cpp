@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -49,6 +50,8 @@ namespace {
 using Axis = ThrottleModel::Axis;
 
 QDir g_output;
+// When the backup in the picture of a failed write was made.
+constexpr std::time_t kBackupTime = 1'800'000'000;
 bool g_bCheck = false;
 bool g_bBoxes = true;
 int g_nFailures = 0;
@@ -251,6 +254,33 @@ struct SimulatedTool {
     Dialog dialog;
 };
 
+// The six steps of the throttle that end with SPACE.
+constexpr int kThrottleSteps = 6;
+
+// What the user does at a step before the SPACE that leaves it, through the
+// panel, and the readings of it reaching the dialog.
+void MoveThrottleForStep(SimulatedTool<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel>& tool,
+                         int step) {
+    static const std::vector<std::pair<Axis, uint16_t>> kMoves[kThrottleSteps] = {
+        {},                                                 // couple the levers
+        {{Axis::SlewX, 0x0300}, {Axis::SlewY, 0x0280}},     // sweep the slew control...
+        {{Axis::SlewX, 0x8010}, {Axis::SlewY, 0x7FF0}},     // ...and let it go to the centre
+        {{Axis::LeftLever, 0x0500}, {Axis::Trim, 0xFE00}},  // MAX and INCR
+        {{Axis::LeftLever, 0xFA00}, {Axis::Trim, 0x0200}},  // OFF and DECR
+        {{Axis::LeftLever, 0xE000}, {Axis::Trim, 0x7F80}},  // IDLE and the centre detent
+    };
+    if (step == 1) {
+        // The sweep reaches the other corner before it comes back.
+        tool.panel.SetAxis(Axis::SlewX, 0xFD00);
+        tool.panel.SetAxis(Axis::SlewY, 0xFC80);
+        LetReadingsArrive(*tool.model);
+    }
+    for (const auto& [axis, reading] : kMoves[step]) {
+        tool.panel.SetAxis(axis, reading);
+    }
+    LetReadingsArrive(*tool.model);
+}
+
 void ThrottleSteps(MessageBoxGrabber& boxes) {
     SimulatedTool<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel> tool(
         "VyrnCalibration/vyrn_calibration.txt");
@@ -259,26 +289,8 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
     Save(dialog, QStringLiteral("throttle-step1"));
     SaveSideBySide(dialog, panel, QStringLiteral("throttle-simulate"));
 
-    // What the user does at each step before the SPACE that leaves it.
-    const std::vector<std::vector<std::pair<Axis, uint16_t>>> moves = {
-        {},                                                 // couple the levers
-        {{Axis::SlewX, 0x0300}, {Axis::SlewY, 0x0280}},     // sweep the slew control...
-        {{Axis::SlewX, 0x8010}, {Axis::SlewY, 0x7FF0}},     // ...and let it go to the centre
-        {{Axis::LeftLever, 0x0500}, {Axis::Trim, 0xFE00}},  // MAX and INCR
-        {{Axis::LeftLever, 0xFA00}, {Axis::Trim, 0x0200}},  // OFF and DECR
-        {{Axis::LeftLever, 0xE000}, {Axis::Trim, 0x7F80}},  // IDLE and the centre detent
-    };
-    for (size_t step = 0; step < moves.size(); ++step) {
-        if (step == 1) {
-            // The sweep reaches the other corner before it comes back.
-            panel.SetAxis(Axis::SlewX, 0xFD00);
-            panel.SetAxis(Axis::SlewY, 0xFC80);
-            LetReadingsArrive(*tool.model);
-        }
-        for (const auto& [axis, reading] : moves[step]) {
-            panel.SetAxis(axis, reading);
-        }
-        LetReadingsArrive(*tool.model);
+    for (int step = 0; step < kThrottleSteps; ++step) {
+        MoveThrottleForStep(tool, step);
         if (step == 2) {
             // The user pulls the cable at step 3 and plugs it in again.
             UnplugAndGrab(tool.backend, tool.id, dialog,
@@ -348,6 +360,25 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
     LetPanelRefresh();
     Save(panel, QStringLiteral("joystick-panel"));
     dialog.close();
+}
+
+// The message a calibration meets when the throttle ignores its writes: the
+// read-back finds the old bytes, and the box says where the backup is.
+void ReadBackFailure(MessageBoxGrabber& boxes) {
+    SimulatedTool<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel> tool(
+        "VyrnCalibration/vyrn_calibration.txt");
+    // One name for the backup on every run, so that the picture stays the same.
+    tool.dialog.DeviceSteps().SetBackupTime(kBackupTime);
+    tool.model->SetIgnoreWrites(true);
+    boxes.Expect(QStringLiteral("throttle-write-failed"));
+    for (int step = 0; step < kThrottleSteps; ++step) {
+        MoveThrottleForStep(tool, step);
+        PressSpace(tool.dialog);
+    }
+    if (!boxes.Grabbed()) {
+        Fail(QStringLiteral("no \"Cannot write EEPROM!\" when the throttle ignores writes"));
+    }
+    tool.dialog.close();
 }
 
 // The boxes a user meets when a tool cannot reach the device or its file.
@@ -422,11 +453,21 @@ int main(int argc, char** argv) {
         Fail(QStringLiteral("cannot make %1").arg(g_output.path()));
         return 1;
     }
+    // The tools keep backups and the simulated EEPROMs in the user's state
+    // folder: here one of our own, the same path on every run, and backups
+    // named in one time zone.
+    const QString state = QDir::temp().filePath(QStringLiteral("vyrn-screenshots"));
+    QDir(state).removeRecursively();
+    qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+    qputenv("TZ", "UTC");
+    tzset();
     MessageBoxGrabber boxes;
     ThrottleSteps(boxes);
     JoystickSteps(boxes);
     if (g_bBoxes) {
+        ReadBackFailure(boxes);
         FailureBoxes(boxes);
     }
+    QDir(state).removeRecursively();
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 #include "simdevice/FirmwareModel.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "calfile/CalibrationWriter.h"
 
 #include "platform/sync/Event.h"
 
@@ -99,14 +102,19 @@ std::vector<uint8_t> FirmwareModel::MakeInputReport() {
 std::vector<SimReply> FirmwareModel::HandleOutputReport(std::span<const uint8_t> report) {
     std::lock_guard lock(m_mutex);
     m_commands.push_back({std::vector<uint8_t>(report.begin(), report.end()), MillisecondClock()});
-    if (report.size() < kDataOffset || report[0] != kCommandReportId) {
+    if (m_bGone || report.size() < kDataOffset || report[0] != kCommandReportId) {
         return {};
     }
     switch (report[kCommandCodeOffset]) {
         case kReadCommand:
             return AnswerReadLocked(report[kAddressOffset]);
         case kWriteCommand:
-            StoreLocked(report);
+            if (!m_bIgnoreWrites) {
+                StoreLocked(report);
+            }
+            if (m_nGoneAfterWrites != 0 && ++m_nWriteCommands >= m_nGoneAfterWrites) {
+                m_bGone = true;
+            }
             return {};
         default:
             return {};
@@ -145,7 +153,7 @@ void FirmwareModel::StoreLocked(std::span<const uint8_t> command) {
     m_lastWriteChanged.clear();
     for (size_t i = 0; i < count; ++i) {
         const auto at = static_cast<uint8_t>(address + i);
-        const uint8_t value = command[kDataOffset + i];
+        const uint8_t value = command[kDataOffset + i] ^ (at == m_nMisstoredAddress ? 1 : 0);
         if (m_eeprom[at] != value) {
             m_lastWriteChanged.push_back(at);
         }
@@ -153,6 +161,58 @@ void FirmwareModel::StoreLocked(std::span<const uint8_t> command) {
         ++m_writeCounts[at];
     }
     std::sort(m_lastWriteChanged.begin(), m_lastWriteChanged.end());
+    SaveEepromLocked();
+}
+
+void FirmwareModel::SaveEepromLocked() {
+    if (m_eepromFile.empty()) {
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(m_eeprom.data()), m_eeprom.size());
+    m_nEepromSaveError = SaveCalibrationText(m_eepromFile, bytes) ? 0 : errno;
+}
+
+void FirmwareModel::EraseEeprom() {
+    std::lock_guard lock(m_mutex);
+    m_eeprom.fill(kErasedByte);
+    m_lastWriteChanged.clear();
+    SaveEepromLocked();
+}
+
+void FirmwareModel::SaveEepromTo(std::string path) {
+    std::lock_guard lock(m_mutex);
+    m_eepromFile = std::move(path);
+}
+
+std::string FirmwareModel::EepromFile() const {
+    std::lock_guard lock(m_mutex);
+    return m_eepromFile;
+}
+
+int FirmwareModel::LastEepromSaveError() const {
+    std::lock_guard lock(m_mutex);
+    return m_nEepromSaveError;
+}
+
+void FirmwareModel::SetIgnoreWrites(bool bIgnore) {
+    std::lock_guard lock(m_mutex);
+    m_bIgnoreWrites = bIgnore;
+}
+
+bool FirmwareModel::IgnoresWrites() const {
+    std::lock_guard lock(m_mutex);
+    return m_bIgnoreWrites;
+}
+
+void FirmwareModel::SetMisstoredAddress(int address) {
+    std::lock_guard lock(m_mutex);
+    m_nMisstoredAddress = address;
+}
+
+void FirmwareModel::SetGoneAfterWriteCommands(uint32_t count) {
+    std::lock_guard lock(m_mutex);
+    m_nGoneAfterWrites = count;
+    m_nWriteCommands = 0;
 }
 
 std::array<uint8_t, kEepromSize> FirmwareModel::Eeprom() const {

@@ -46,7 +46,7 @@ public:
     std::string Name() const override { return m_name; }
     std::vector<uint8_t> ReportDescriptor() const override;
     HidAttributes Attributes() const override;
-    uint32_t ReportRateHz() const override { return m_reportRateHz; }
+    uint32_t ReportRateHz() const override { return m_bGone ? 0 : m_reportRateHz.load(); }
     std::vector<uint8_t> MakeInputReport() override;
     std::vector<SimReply> HandleOutputReport(std::span<const uint8_t> report) override;
 
@@ -76,6 +76,25 @@ public:
     // Ordinary reports the device sends between a read command and its reply.
     void SetOrdinaryReportsBeforeReply(uint32_t count);
 
+    // Sets every EEPROM byte to 0xFF, as an erased EEPROM holds, and saves it.
+    void EraseEeprom();
+    // From now on the EEPROM is saved as its 256 raw bytes at path after
+    // every write command (and every erase). Empty: not saved.
+    void SaveEepromTo(std::string path);
+    std::string EepromFile() const;
+    // errno of the last save that failed; 0 after one that succeeded.
+    int LastEepromSaveError() const;
+
+    // Firmware faults a calibration write can meet. Write commands are
+    // taken and answered as always, but: nothing is stored; the byte for
+    // address is stored with its lowest bit flipped (-1: none is); after
+    // count write commands the device stops answering, storing and sending
+    // reports, as one that hung or lost its power (0: never).
+    void SetIgnoreWrites(bool bIgnore);
+    bool IgnoresWrites() const;
+    void SetMisstoredAddress(int address);
+    void SetGoneAfterWriteCommands(uint32_t count);
+
     // Ordinary reports made, also those sent before a reply.
     uint64_t ReportsSent() const { return m_reportsSent; }
     std::vector<SimCommandRecord> Commands() const;
@@ -102,6 +121,7 @@ protected:
 private:
     std::vector<SimReply> AnswerReadLocked(uint8_t address);
     void StoreLocked(std::span<const uint8_t> command);
+    void SaveEepromLocked();
 
     const std::string m_name;
     const uint16_t m_productId;
@@ -111,6 +131,7 @@ private:
     std::atomic<uint32_t> m_reportRateHz;
     std::atomic<uint32_t> m_autoMotionPeriodMs{0};
     std::atomic<uint64_t> m_reportsSent{0};
+    std::atomic<bool> m_bGone{false};
 
     mutable std::mutex m_mutex;  // guards everything below
     std::array<uint8_t, kEepromSize> m_eeprom{};
@@ -121,4 +142,10 @@ private:
     uint32_t m_ordinaryReportsBeforeReply = 0;
     std::vector<SimCommandRecord> m_commands;
     std::array<uint32_t, kEepromSize> m_writeCounts{};
+    std::string m_eepromFile;
+    int m_nEepromSaveError = 0;
+    bool m_bIgnoreWrites = false;
+    int m_nMisstoredAddress = -1;
+    uint32_t m_nGoneAfterWrites = 0;
+    uint32_t m_nWriteCommands = 0;
 };

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "device/Backup.h"
+#include "device/StatePaths.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/ui/DialogBase.h"
 
@@ -47,4 +50,11 @@ inline int OnlyShown(const ui::DialogBase& dialog, std::span<const int> ids) {
         }
     }
     return shown;
+}
+
+// The bytes of the one backup in the state folder; empty when there is not
+// exactly one.
+inline std::vector<uint8_t> OnlyBackupBytes() {
+    const std::vector<BackupListing> backups = ListBackups(BackupFolder());
+    return backups.size() == 1 ? backups[0].header.bytes : std::vector<uint8_t>();
 }

@@ -1,6 +1,21 @@
 #include "platform/ui/ScriptedUserPrompts.h"
 
 namespace ui {
+namespace {
+
+// The prompts of one kind, in the order they appeared.
+template <class Kind>
+std::vector<Kind> PromptsOf(const std::vector<Prompt>& prompts) {
+    std::vector<Kind> found;
+    for (const Prompt& prompt : prompts) {
+        if (const auto* one = std::get_if<Kind>(&prompt)) {
+            found.push_back(*one);
+        }
+    }
+    return found;
+}
+
+}  // namespace
 
 void ScriptedUserPrompts::ShowMessage(QWidget* /*owner*/, const QString& text,
                                       const QString& caption, MessageIcon icon,
@@ -41,24 +56,12 @@ std::optional<QString> ScriptedUserPrompts::AskSavePath(QWidget* /*owner*/,
     return answer.path;
 }
 
-std::vector<ShownMessage> ScriptedUserPrompts::Messages() const {
-    std::vector<ShownMessage> messages;
-    for (const Prompt& prompt : m_prompts) {
-        if (const auto* message = std::get_if<ShownMessage>(&prompt)) {
-            messages.push_back(*message);
-        }
-    }
-    return messages;
+std::vector<AskedQuestion> ScriptedUserPrompts::Questions() const {
+    return PromptsOf<AskedQuestion>(m_prompts);
 }
 
-std::vector<AskedQuestion> ScriptedUserPrompts::Questions() const {
-    std::vector<AskedQuestion> questions;
-    for (const Prompt& prompt : m_prompts) {
-        if (const auto* question = std::get_if<AskedQuestion>(&prompt)) {
-            questions.push_back(*question);
-        }
-    }
-    return questions;
+std::vector<ShownMessage> ScriptedUserPrompts::Messages() const {
+    return PromptsOf<ShownMessage>(m_prompts);
 }
 
 }  // namespace ui

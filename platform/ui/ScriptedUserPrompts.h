@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct ShownMessage {
     QString detail;
     friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
 };
+
+// Failing tests print the box, not its bytes.
+inline void PrintTo(const ShownMessage& message, std::ostream* os) {
+    *os << "{\"" << message.text.toStdString() << "\", \"" << message.caption.toStdString()
+        << "\", icon " << static_cast<int>(message.icon) << ", \"" << message.detail.toStdString()
+        << "\"}";
+}
 
 struct AskedQuestion {
     QString text;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -12,6 +13,7 @@ DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBac
       m_id(id),
       m_pAxisArea(new QVBoxLayout),
       m_pPlugged(new QCheckBox(QStringLiteral("Plugged in"))),
+      m_pIgnoreWrites(new QCheckBox(QStringLiteral("Ignore writes"))),
       m_pEepromCaption(
           new QLabel(QStringLiteral("EEPROM %1 to %2 (the last write's changes highlighted)")
                          .arg(nFirstAddress)
@@ -35,6 +37,22 @@ DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBac
     layout->addWidget(m_pPlugged);
     layout->addWidget(m_pEepromCaption);
     layout->addWidget(m_pEeprom);
+    auto* faults = new QHBoxLayout;
+    KeepKeyboardAway(m_pIgnoreWrites);
+    connect(m_pIgnoreWrites, &QCheckBox::toggled, this, [this](bool bIgnore) {
+        if (const auto model = Model()) {
+            model->SetIgnoreWrites(bIgnore);
+        }
+    });
+    faults->addWidget(m_pIgnoreWrites);
+    faults->addStretch();
+    AddButton(faults, QStringLiteral("Erase EEPROM"), [this] {
+        if (const auto model = Model()) {
+            model->EraseEeprom();
+        }
+        Refresh();
+    });
+    layout->addLayout(faults);
     layout->addStretch();
 
     connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
@@ -126,6 +144,11 @@ void DevicePanel::Refresh() {
         m_pPlugged->setChecked(bPlugged);
     }
     if (const auto model = Model()) {
+        // A fresh unit plugged in starts with writes taken, whatever the switch said.
+        if (m_pIgnoreWrites->isChecked() != model->IgnoresWrites()) {
+            const QSignalBlocker quiet(m_pIgnoreWrites);
+            m_pIgnoreWrites->setChecked(model->IgnoresWrites());
+        }
         const auto eeprom = model->Eeprom();
         const auto changed = model->LastWriteChanged();
         m_pEeprom->SetContents(eeprom, changed);

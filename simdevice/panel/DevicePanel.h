@@ -3,8 +3,9 @@
 // The window beside a program started with --simulate: the controls of the
 // simulated device's axes (added by the device's own panel), a switch to plug
 // it in and out, and its EEPROM bytes with the last write's changes
-// highlighted. The panel never takes the keyboard, so SPACE stays with the
-// calibration dialog while the user drags the axes here.
+// highlighted, a button to erase them and a switch that makes the device
+// ignore writes, to see what the tools do when a write does not arrive. The panel never takes the
+// keyboard, so SPACE stays with the calibration dialog while the user drags the axes here.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -61,6 +62,7 @@ private:
     const SimHidBackend::DeviceId m_id;
     QVBoxLayout* m_pAxisArea;
     QCheckBox* m_pPlugged;
+    QCheckBox* m_pIgnoreWrites;
     QLabel* m_pEepromCaption;
     EepromView* m_pEeprom;
     QTimer m_refresh;

@@ -1,5 +1,7 @@
 #include "simdevice/panel/JoystickPanel.h"
 
+#include "simdevice/SimulatedEeprom.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,7 +145,14 @@ void JoystickPanel::PlugInNewJoystick() {
     if (Backend().IsPlugged(DeviceId())) {
         return;
     }
-    Backend().Replug(DeviceId(), std::make_shared<JoystickModel>());
+    // The next joystick keeps its EEPROM where the last one did: there is
+    // one simulated joystick for vyrncal --simulate to meet.
+    auto next = std::make_shared<JoystickModel>();
+    if (const auto previous = Joystick(); previous && !previous->EepromFile().empty()) {
+        std::string ignored;
+        KeepEepromInFile(*next, previous->EepromFile(), ignored);
+    }
+    Backend().Replug(DeviceId(), next);
     ++m_nUnit;
     OnRefresh();
 }

@@ -2,18 +2,23 @@
 
 // How both programs start: Qt set up, the options read, and the program's
 // dialog run against the system's hidraw devices or, with --simulate, against
-// a simulated device with its panel beside the dialog.
+// a simulated device with its panel beside the dialog. The simulated device
+// keeps its EEPROM in the user's state folder; a file there that cannot be
+// used ends the start with the reason.
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtUserPrompts.h"
+#include "simdevice/SimulatedEeprom.h"
 
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
@@ -50,7 +55,15 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     SimHidBackend simulated;
     std::unique_ptr<Panel> panel;
     if (options.bSimulate) {
-        panel = std::make_unique<Panel>(simulated, simulated.Attach(std::make_shared<Model>()));
+        std::string reason;
+        const auto model = MakeKeptSimulatedDevice<Model>(reason);
+        if (!model) {
+            std::fprintf(stderr, "%s\n", reason.c_str());
+            QMessageBox::critical(nullptr, QString::fromUtf8(pszApplicationName),
+                                  QString::fromStdString(reason));
+            return 1;
+        }
+        panel = std::make_unique<Panel>(simulated, simulated.Attach(model));
     }
     ui::QtUserPrompts prompts;
     Dialog dialog(options.bSimulate ? static_cast<HidBackend&>(simulated) : hidraw, prompts);

@@ -14,6 +14,7 @@
 
 #include "DeviceBench.h"
 #include "ProgramTestSupport.h"
+#include "StateHome.h"
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 #include "VyrnCalibration/resource.h"
 #include "calfile/TestSupport.h"
@@ -213,6 +214,7 @@ protected:
 
     TempFolder m_folder;
     ScopedWorkingDirectory m_cwd{m_folder.Path()};
+    ScopedStateHome m_stateHome{m_folder.Path()};
     std::unique_ptr<DeviceBench> m_bench;
     std::shared_ptr<ThrottleModel> m_model;
     ui::ScriptedUserPrompts m_prompts;

@@ -84,8 +84,8 @@ TEST_F(ThrottleDialogTest, FirstSpaceThatFindsALatePluggedThrottleShowsStep2) {
 
 // Catches a calibration computed from no readings being written, or being
 // reported as completed: after "Fail on CreateFile!" the steps still run,
-// nothing is written and the user is told why, and the unplug ends the
-// dialog without claiming success.
+// nothing is written (nor backed up first) and the user is told why, and the
+// unplug ends the dialog without claiming success.
 TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
     Plug();
     Sim().SetOpenError(EACCES);
@@ -96,6 +96,7 @@ TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
         Space();
     }
     EXPECT_EQ(StepsShown(), 7);
+    EXPECT_TRUE(m_prompts.Questions().empty());
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Fail on CreateFile!"));
@@ -106,7 +107,8 @@ TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
     EXPECT_EQ(ui::StatusText(*m_dialog, IDC_STATUS_TEXT), noReadings);
     // The throttle cannot be opened, so the watch takes it for unplugged.
     ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
-    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages(), messages);
+    EXPECT_EQ(m_model->EepromWriteCounts()[18], 0u);
 }
 
 // Catches captures that read the wrong bytes or byte order, compare signed

@@ -9,7 +9,9 @@ namespace {
 // Catches a wizard that loses a step, captures the wrong readings or sends the
 // wrong bytes: six SPACE presses with the axes moved as a user would leave the
 // throttle's EEPROM holding, at 18 to 62, the image of the computed record
-// with the slew centres where the control rested, and nothing else changed.
+// with the slew centres where the control rested, and nothing else changed;
+// and a write without its backup of addresses 0 to 62 before it, or whose
+// read-back fails where the write went through (it would show its message).
 TEST_P(ThrottleEndToEndTest, SixSpacePressesCalibrateTheThrottle) {
     WriteDefaults(kWorkedDefaults);
     Plug();
@@ -62,6 +64,7 @@ TEST_P(ThrottleEndToEndTest, SixSpacePressesCalibrateTheThrottle) {
     std::array<uint8_t, kThrottleImageSize> image{};
     EncodeThrottleImage(expected, 0x8123, 0x7EDC, image);
     ASSERT_TRUE(WaitForCalibrationWrite());
+    EXPECT_EQ(OnlyBackupBytes(), std::vector<uint8_t>(before.begin(), before.begin() + 63));
     const auto eeprom = m_model->Eeprom();
     for (size_t address = 0; address < eeprom.size(); ++address) {
         SCOPED_TRACE(address);

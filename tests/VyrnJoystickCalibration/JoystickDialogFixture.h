@@ -13,6 +13,7 @@
 
 #include "DeviceBench.h"
 #include "ProgramTestSupport.h"
+#include "StateHome.h"
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 #include "VyrnJoystickCalibration/resource.h"
 #include "calfile/TestSupport.h"
@@ -105,6 +106,7 @@ protected:
 
     TempFolder m_folder;
     ScopedWorkingDirectory m_cwd{m_folder.Path()};
+    ScopedStateHome m_stateHome{m_folder.Path()};
     std::unique_ptr<DeviceBench> m_bench;
     std::shared_ptr<JoystickModel> m_model;
     ui::ScriptedUserPrompts m_prompts;

@@ -127,8 +127,9 @@ TEST_F(JoystickDialogTest, KeysWhileAJoystickIsKnownAndWithout) {
 }
 
 // Catches a failed write going unnoticed: the joystick unplugged during the
-// steps keeps its last readings, the fifth step passes, the write fails with
-// its message after the summary, and the unplug watch still resets the wizard.
+// steps keeps its last readings, the fifth step passes, no backup can be made
+// and the user writes anyway, the write fails with its message after the
+// summary, and the unplug watch still resets the wizard.
 TEST_F(JoystickDialogTest, FailedWriteIsReported) {
     Plug();
     Start();
@@ -140,14 +141,22 @@ TEST_F(JoystickDialogTest, FailedWriteIsReported) {
     }
     Stick(0x0000, 0x8000);
     ASSERT_TRUE(m_bench->Unplug());
+    m_prompts.QueueAnswer(true);  // write without a backup
     Space();
+    const std::vector<ui::AskedQuestion> asked = {
+        {QStringLiteral("Cannot back up the current calibration: the device is not connected. "
+                        "Write the new calibration anyway?"),
+         kTitle}};
+    EXPECT_EQ(m_prompts.Questions(), asked);
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].caption, kDebug);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("DATA\n")));
-    EXPECT_EQ(messages[1],
-              (ui::ShownMessage{
-                  QStringLiteral("Cannot write EEPROM!"), kTitle, ui::MessageIcon::Error, {}}));
+    EXPECT_EQ(messages[1], (ui::ShownMessage{QStringLiteral("Cannot write EEPROM!"), kTitle,
+                                             ui::MessageIcon::Error,
+                                             QStringLiteral("The calibration did not reach the "
+                                                            "device.\nNo backup of the calibration "
+                                                            "before was made.")}));
     ASSERT_TRUE(WaitUntil([&] { return StepsShown() == 1; }));
 }
 

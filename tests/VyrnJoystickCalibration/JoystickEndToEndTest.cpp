@@ -9,7 +9,8 @@ namespace {
 // Catches a wizard that captures the wrong positions, writes before the user
 // has seen the summary, writes other bytes than the encoded record, or does
 // not come back to step 1 for the next joystick, which must start from the
-// first one's record.
+// first one's record; and a write without its backup of addresses 110 to 127
+// before it, or whose read-back fails where the write went through.
 TEST_P(JoystickEndToEndTest, CalibratesOneJoystickAfterAnother) {
     WriteDefaults(kDefaults);
     Plug();
@@ -70,6 +71,7 @@ TEST_P(JoystickEndToEndTest, CalibratesOneJoystickAfterAnother) {
     std::array<uint8_t, kJoystickImageSize> image{};
     EncodeJoystickImage(expected, image);
     ASSERT_TRUE(WaitForCalibrationWrite());
+    EXPECT_EQ(OnlyBackupBytes(), std::vector<uint8_t>(18, 0xFF));
     const auto eeprom = m_model->Eeprom();
     EXPECT_TRUE(std::equal(image.begin(), image.end(), eeprom.begin() + 110));
     EXPECT_EQ(eeprom[109], 0xFF);

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "StateHome.h"
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 #include "calfile/TestSupport.h"
 #include "cli/RunVyrncal.h"
+#include "simdevice/JoystickModel.h"
+#include "simdevice/SimulatedEeprom.h"
 
 namespace {
 
@@ -160,6 +163,49 @@ TEST_F(VyrncalTest, ExitStatusAndReasonForBadArgumentsAndFiles) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: vyrncal", 0), 0u);
     EXPECT_EQ(help.err, "");
+}
+
+// Catches a vyrncal --simulate that does not meet the simulated device the
+// tools meet (its EEPROM kept in the state folder), and one that takes or
+// replaces a file there of another size.
+TEST_F(VyrncalTest, SimulatedDevicesAreSharedThroughTheStateFolder) {
+    const ScopedStateHome stateHome(m_folder.Path());
+    std::string reason;
+    const auto tool = MakeKeptSimulatedDevice<JoystickModel>(reason);
+    ASSERT_TRUE(tool) << reason;
+    const std::string defaults = m_folder.File("defaults.txt");
+    WriteFileBytes(defaults, "Initial_Pos_X = 0x4321; Center_BM = 0x5A;");
+    const RunResult restore = Run({"restore", "joystick", defaults, "--simulate"});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err;
+    // What vyrncal wrote is what the tool's next start finds.
+    const auto next = MakeKeptSimulatedDevice<JoystickModel>(reason);
+    ASSERT_TRUE(next) << reason;
+    EXPECT_EQ(next->Eeprom()[110], 0x21);
+    EXPECT_EQ(next->Eeprom()[111], 0x43);
+    EXPECT_EQ(next->Eeprom()[127], 0x5A);
+    EXPECT_EQ(Run({"verify", "joystick", defaults, "--simulate"}).exitCode, 0);
+
+    const std::string path = m_folder.File("vyrn-calibration/simulated/joystick.eeprom");
+    WriteFileBytes(path, "short");
+    const RunResult refused = Run({"dump", "joystick", m_folder.File("out.txt"), "--simulate"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find(path), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFileBytes(path), "short");
+}
+
+// Catches usage errors of the new commands taken for something to do.
+TEST_F(VyrncalTest, SafetyCommandsRefuseBadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"restore", "throttle"},                          // no FILE
+        {"restore", "throttle", m_throttle, "--force"},   // an option it does not have
+        {"restore", "plane", m_throttle},                 // no such device
+        {"verify", "throttle", m_throttle, "--dry-run"},  // restore's option only
+        {"diff", "throttle", m_throttle},                 // one file
+        {"backups", "extra"},                             // takes nothing
+    };
+    for (const auto& arguments : bad) {
+        EXPECT_EQ(Run(arguments).exitCode, 2) << arguments[0] << " " << arguments.size();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+// The throttle as the tools, vyrncal and the safety net know it.
+
+#include "VyrnCalibration/ThrottleCalibrationData.h"
+#include "device/RecordDescription.h"
+
+class ThrottleDescription final : public RecordDescription<ThrottleCalibrationData> {
+public:
+    // On the dialog's record, or (nullptr) on one of its own.
+    explicit ThrottleDescription(ThrottleCalibrationData* record = nullptr)
+        : RecordDescription(record) {}
+
+    const char* Name() const override { return "throttle"; }
+    const char* ProgramName() const override { return "VyrnCalibration"; }
+    std::uint32_t VendorProductWord() const override;
+    // READ EEPROM reads addresses 0 to 62; a calibration writes 18 to 62.
+    EepromArea DumpArea() const override { return {0, kThrottleImageSize}; }
+    EepromArea WriteArea() const override {
+        return {kThrottleFirstWrittenAddress, kThrottleImageSize - kThrottleFirstWrittenAddress};
+    }
+    const char* DefaultsFileName() const override { return kThrottleDefaultsFileName; }
+    const char* DumpFileName() const override { return "Vyrn_Throttle_FW.txt"; }
+    std::vector<AreaField> WriteAreaFields() const override;
+    bool BigEndian() const override { return true; }
+
+    int Load(const char* path) override;
+    // Bytes 30 to 33 carry the record's Initial_Min_SX and Initial_Min_SY:
+    // without a capture, what a dump decoded from there is what goes back.
+    std::vector<std::uint8_t> EncodedImage() const override;
+    std::vector<std::uint8_t> WriteAreaImage() const override;
+    std::optional<std::uint32_t> SerialNumber(
+        std::span<const std::uint8_t> dumpArea) const override;
+
+    std::span<const CalibrationKey<ThrottleCalibrationData>> Keys() const override {
+        return ThrottleKeys();
+    }
+
+protected:
+    std::string FormatFile(const ThrottleCalibrationData& record) const override;
+    int SaveFile(const std::string& path, const ThrottleCalibrationData& record) const override;
+    void Decode(std::span<const std::uint8_t> dumpArea,
+                ThrottleCalibrationData& record) const override;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+// The joystick as the tools, vyrncal and the safety net know it.
+
+#include "VyrnJoystickCalibration/JoystickCalibrationData.h"
+#include "device/RecordDescription.h"
+
+class JoystickDescription final : public RecordDescription<JoystickCalibrationData> {
+public:
+    // On the dialog's record, or (nullptr) on one of its own.
+    explicit JoystickDescription(JoystickCalibrationData* record = nullptr)
+        : RecordDescription(record) {}
+
+    const char* Name() const override { return "joystick"; }
+    const char* ProgramName() const override { return "VyrnJoystickCalibration"; }
+    std::uint32_t VendorProductWord() const override;
+    // READ EEPROM and a calibration both cover addresses 110 to 127.
+    EepromArea DumpArea() const override { return {kJoystickImageAddress, kJoystickImageSize}; }
+    EepromArea WriteArea() const override { return DumpArea(); }
+    const char* DefaultsFileName() const override { return kJoystickDefaultsFileName; }
+    const char* DumpFileName() const override { return "Vyrn_Joystick_FW.txt"; }
+    std::vector<AreaField> WriteAreaFields() const override;
+    bool BigEndian() const override { return false; }
+
+    int Load(const char* path) override;
+    std::vector<std::uint8_t> EncodedImage() const override;
+    std::vector<std::uint8_t> WriteAreaImage() const override;
+    std::optional<std::uint32_t> SerialNumber(std::span<const std::uint8_t>) const override {
+        return std::nullopt;
+    }
+
+    std::span<const CalibrationKey<JoystickCalibrationData>> Keys() const override {
+        return JoystickKeys();
+    }
+
+protected:
+    std::string FormatFile(const JoystickCalibrationData& record) const override;
+    int SaveFile(const std::string& path, const JoystickCalibrationData& record) const override;
+    void Decode(std::span<const std::uint8_t> dumpArea,
+                JoystickCalibrationData& record) const override;
+};

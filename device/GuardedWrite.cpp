@@ -1,0 +1,115 @@
+#include "device/GuardedWrite.h"
+
+#include <vector>
+
+#include "device/Backup.h"
+#include "device/StatePaths.h"
+#include "devicelink/DeviceLink.h"
+
+namespace {
+
+constexpr std::size_t kDifferencesNamed = 5;
+
+// The path quoted for the shell, a quote in it too; simulated devices answer
+// only to vyrncal's --simulate.
+std::string RestoreCommand(const DeviceDescription& description, const std::string& devicePath,
+                           const std::string& backupPath) {
+    std::string quoted = "'";
+    for (const char c : backupPath) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    quoted += "'";
+    std::string command = std::string("vyrncal restore ") + description.Name() + " " + quoted;
+    if (devicePath.rfind("sim:", 0) == 0) {
+        command += " --simulate";
+    }
+    return command;
+}
+
+}  // namespace
+
+std::string GuardedWriteOutcome::Detail() const {
+    std::string detail = problem;
+    if (!backupPath.empty()) {
+        detail += "\nBackup of the calibration before:\n" + backupPath +
+                  "\nTo put it back, run:\n" + restoreCommand;
+    } else if (result != Result::NotWritten) {
+        detail += "\nNo backup of the calibration before was made.";
+    }
+    return detail;
+}
+
+std::string DescribeDifferences(std::uint32_t address, std::span<const std::uint8_t> expected,
+                                std::span<const std::uint8_t> actual) {
+    std::vector<std::uint32_t> differing;
+    for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
+        if (expected[i] != actual[i]) {
+            differing.push_back(address + static_cast<std::uint32_t>(i));
+        }
+    }
+    if (differing.empty()) {
+        return {};
+    }
+    std::string text = differing.size() == 1 ? "Address " : "Addresses ";
+    for (std::size_t i = 0; i < differing.size() && i < kDifferencesNamed; ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(differing[i]);
+    }
+    if (differing.size() > kDifferencesNamed) {
+        text += " and " + std::to_string(differing.size() - kDifferencesNamed) + " more";
+    }
+    text += differing.size() == 1 ? " does not hold what was written."
+                                  : " do not hold what was written.";
+    return text;
+}
+
+GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWriteRequest& request) {
+    const DeviceDescription& description = request.description;
+    GuardedWriteOutcome outcome;
+    const EepromArea wanted{static_cast<std::uint8_t>(request.address),
+                            static_cast<std::uint16_t>(request.bytes.size())};
+    if (request.address > 255 || request.bytes.size() > 256 ||
+        !description.WriteArea().Contains(wanted)) {
+        outcome.result = GuardedWriteOutcome::Result::NotWritten;
+        outcome.problem = "The calibration does not fit the device's calibration area.";
+        return outcome;
+    }
+
+    const EepromArea dump = description.DumpArea();
+    std::vector<std::uint8_t> before(dump.count);
+    std::string reason;
+    // A device that is gone would keep the read busy through all its attempts.
+    if (!link.IsConnected() || !link.ProbeDevicePresent()) {
+        reason = "the device is not connected";
+    } else if (!link.ReadEepromForCheck(dump.first, dump.count, before)) {
+        reason = "the device did not answer the read of its calibration";
+    } else if (auto path = SaveBackup(
+                   description, BackupFolder(), request.program, link.DevicePath(), before,
+                   request.when != 0 ? request.when : std::time(nullptr), reason)) {
+        outcome.backupPath = *path;
+        outcome.restoreCommand = RestoreCommand(description, link.DevicePath(), *path);
+    }
+    if (outcome.backupPath.empty() &&
+        (!request.writeWithoutBackup || !request.writeWithoutBackup(reason))) {
+        outcome.result = GuardedWriteOutcome::Result::NotWritten;
+        outcome.problem = "Nothing was written: " + reason + ".";
+        return outcome;
+    }
+
+    const auto count = static_cast<std::uint32_t>(request.bytes.size());
+    if (!link.WriteEeprom(request.address, count, request.bytes)) {
+        outcome.result = GuardedWriteOutcome::Result::WriteFailed;
+        outcome.problem = "The calibration did not reach the device.";
+        return outcome;
+    }
+    std::vector<std::uint8_t> after(count);
+    if (!link.ReadEepromForCheck(request.address, count, after)) {
+        outcome.result = GuardedWriteOutcome::Result::CheckFailed;
+        outcome.problem = "The device did not answer the check read after the write.";
+        return outcome;
+    }
+    outcome.problem = DescribeDifferences(request.address, request.bytes, after);
+    if (!outcome.problem.empty()) {
+        outcome.result = GuardedWriteOutcome::Result::CheckFailed;
+    }
+    return outcome;
+}

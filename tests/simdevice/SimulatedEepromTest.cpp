@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "StateHome.h"
+#include "calfile/TestSupport.h"
+#include "simdevice/SimulatedEeprom.h"
+#include "simdevice/ThrottleModel.h"
+
+namespace {
+
+std::vector<uint8_t> WriteCommand(uint8_t address, std::vector<uint8_t> data) {
+    std::vector<uint8_t> command(64, 0);
+    command[0] = kCommandReportId;
+    command[kCommandCodeOffset] = kWriteCommand;
+    command[kAddressOffset] = address;
+    command[kCountOffset] = static_cast<uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), command.begin() + kDataOffset);
+    return command;
+}
+
+// Catches a simulated EEPROM that does not start erased, is not saved after
+// a write command, is not what the next start of a tool finds, or lands
+// anywhere but the user's state folder.
+TEST(SimulatedEepromTest, SurvivesARestart) {
+    TempFolder folder;
+    const ScopedStateHome stateHome(folder.Path());
+    std::string reason;
+    const auto first = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    ASSERT_TRUE(first) << reason;
+    const std::string path = folder.File("vyrn-calibration/simulated/throttle.eeprom");
+    EXPECT_EQ(first->EepromFile(), path);
+    EXPECT_EQ(ReadFileBytes(path), std::string(256, '\xFF'));
+
+    first->HandleOutputReport(WriteCommand(18, {1, 2, 3}));
+    const auto second = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    ASSERT_TRUE(second) << reason;
+    EXPECT_EQ(second->Eeprom(), first->Eeprom());
+    EXPECT_EQ(second->Eeprom()[19], 2);
+
+    second->EraseEeprom();
+    EXPECT_EQ(ReadFileBytes(path), std::string(256, '\xFF'));
+}
+
+// Catches a file of another size that is taken for an EEPROM, replaced, or
+// refused without saying which file and why.
+TEST(SimulatedEepromTest, RefusesAFileOfAnotherSize) {
+    TempFolder folder;
+    for (const std::string& content :
+         {std::string(), std::string(255, 'a'), std::string(257, 'a')}) {
+        SCOPED_TRACE(content.size());
+        const std::string path = folder.File("throttle.eeprom");
+        WriteFileBytes(path, content);
+        ThrottleModel model;
+        std::string reason;
+        EXPECT_FALSE(KeepEepromInFile(model, path, reason));
+        EXPECT_NE(reason.find(path), std::string::npos) << reason;
+        EXPECT_NE(reason.find("256 bytes"), std::string::npos) << reason;
+        model.HandleOutputReport(WriteCommand(18, {1}));
+        EXPECT_EQ(ReadFileBytes(path), content);
+        EXPECT_TRUE(model.EepromFile().empty());
+    }
+}
+
+}  // namespace
