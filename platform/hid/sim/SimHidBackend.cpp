@@ -21,6 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The bus type the kernel gives a virtual device.
+constexpr uint16_t kSimBus = 0x06;
 // A device thread at rate 0 still looks at the model's rate this often.
 constexpr auto kRateRecheck = std::chrono::milliseconds(10);
 // Reports owed after a stall longer than this are not sent in a burst.
@@ -383,6 +385,19 @@ bool SimHidBackend::SendInputReport(DeviceId id) {
     return true;
 }
 
+bool SimHidBackend::SendInputReport(DeviceId id, const std::vector<uint8_t>& report) {
+    const std::shared_ptr<Device> device = Find(id);
+    if (!device) {
+        return false;
+    }
+    std::lock_guard lock(device->mutex);
+    if (!device->plugged) {
+        return false;
+    }
+    device->DeliverLocked(report);
+    return true;
+}
+
 std::vector<HidDeviceInfo> SimHidBackend::EnumerateDevices() {
     std::vector<HidDeviceInfo> list;
     std::lock_guard lock(m_mutex);
@@ -401,6 +416,9 @@ std::vector<HidDeviceInfo> SimHidBackend::EnumerateDevices() {
             info.vendorId = attributes.VendorID;
             info.productId = attributes.ProductID;
         }
+        info.bus = kSimBus;
+        info.name = device->model->Name();
+        info.phys = device->path;
         HidDescriptor descriptor;
         if (ParseReportDescriptor(device->model->ReportDescriptor(), descriptor)) {
             info.usagePage = descriptor.usagePage;

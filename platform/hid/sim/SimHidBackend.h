@@ -68,6 +68,8 @@ public:
     // Sends one ordinary input report now, whatever the rate; false when the
     // device is unplugged.
     bool SendInputReport(DeviceId id);
+    // Sends this input report now, report ID in byte 0, as the device's own.
+    bool SendInputReport(DeviceId id, const std::vector<uint8_t>& report);
 
     std::vector<HidDeviceInfo> EnumerateDevices() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
