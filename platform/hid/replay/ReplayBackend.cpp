@@ -4,6 +4,10 @@
 
 namespace {
 
+// The device stays plugged this long after its last report: unplugged at
+// once, it would take the reports the program has not read yet with it.
+constexpr auto kUnplugAfterEnd = std::chrono::seconds(1);
+
 uint64_t NowUs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -111,9 +115,11 @@ void RecordingPlayer::Run() {
     std::unique_lock lock(m_mutex);
     while (!m_bQuit) {
         if (m_timeline.Ended()) {
-            m_bEnded = true;
-            lock.unlock();
-            m_unplug();
+            if (!m_wake.wait_for(lock, kUnplugAfterEnd, [this] { return m_bQuit; })) {
+                m_bEnded = true;
+                lock.unlock();
+                m_unplug();
+            }
             return;
         }
         if (std::optional<std::vector<uint8_t>> report = m_timeline.TakeDue(NowUs())) {

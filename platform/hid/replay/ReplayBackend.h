@@ -20,7 +20,7 @@
 // the recording shows it (descriptor, identity, no reports of its own) to
 // plug into the transport; the commands that reach it go to the timeline. On
 // a thread of its own the player sends each input report when it is due, and
-// unplugs the device when the recording has ended.
+// unplugs the device a second after the recording has ended.
 class RecordingPlayer {
 public:
     // Sends one input report, report ID in byte 0.
