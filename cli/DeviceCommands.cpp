@@ -7,6 +7,7 @@
 
 #include "devicelink/DeviceLink.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
+#include "platform/hid/replay/TracedBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/ThrottleModel.h"
@@ -65,20 +66,47 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
 }
 
 int RunDump(std::span<char* const> arguments) {
-    const bool bSimulate = arguments.size() == 3 && std::string_view(arguments[2]) == "--simulate";
-    if (arguments.size() != 2 && !bSimulate) {
+    if (arguments.size() < 2) {
+        return kExitUsage;
+    }
+    bool bSimulate = false;
+    std::string replayPath;
+    std::string recordPath;
+    for (size_t i = 2; i < arguments.size(); ++i) {
+        const std::string_view option = arguments[i];
+        if (option == "--simulate") {
+            bSimulate = true;
+        } else if ((option == "--replay" || option == "--record") && i + 1 < arguments.size() &&
+                   arguments[i + 1][0] != '\0' && arguments[i + 1][0] != '-') {
+            (option == "--replay" ? replayPath : recordPath) = arguments[++i];
+        } else {
+            return kExitUsage;
+        }
+    }
+    if (bSimulate && !replayPath.empty()) {
         return kExitUsage;
     }
     const std::string_view program = arguments[0];
-    if (!bSimulate) {
-        HidrawBackend hidraw;
-        return DumpCalibration(hidraw, program, arguments[1]);
-    }
+    HidrawBackend hidraw;
     SimHidBackend simulated;
-    if (program == ThrottleProgram::kName) {
-        simulated.Attach(std::make_shared<ThrottleModel>());
-    } else if (program == JoystickProgram::kName) {
-        simulated.Attach(std::make_shared<JoystickModel>());
+    if (bSimulate) {
+        if (program == ThrottleProgram::kName) {
+            simulated.Attach(std::make_shared<ThrottleModel>());
+        } else if (program == JoystickProgram::kName) {
+            simulated.Attach(std::make_shared<JoystickModel>());
+        }
     }
-    return DumpCalibration(simulated, program, arguments[1]);
+    TracedBackend traced;
+    std::string message;
+    if (!traced.SetUp(bSimulate ? static_cast<HidBackend&>(simulated) : hidraw, replayPath,
+                      recordPath, std::string("vyrncal ") + VYRN_VERSION, message)) {
+        std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
+        return kExitFailed;
+    }
+    const int status = DumpCalibration(traced.Backend(), program, arguments[1]);
+    if (!traced.Finish(message)) {
+        std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
+        return kExitFailed;
+    }
+    return status;
 }

@@ -9,8 +9,8 @@
 
 class HidBackend;
 
-// dump throttle|joystick OUT [--simulate]: the device's calibration area saved
-// as OUT, as the tool's READ EEPROM saves it.
+// dump throttle|joystick OUT [--simulate | --replay FILE] [--record FILE]: the
+// device's calibration area saved as OUT, as the tool's READ EEPROM saves it.
 int RunDump(std::span<char* const> arguments);
 
 // The dump against a given backend (the tests use a simulated one).

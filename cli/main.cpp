@@ -30,11 +30,12 @@ constexpr Command kCommands[] = {
      "load FILE the same way and print the EEPROM image it encodes to\n"
      "(throttle: 63 bytes from address 0; joystick: 18 bytes from address 110)",
      RunImage},
-    {"dump", "throttle|joystick OUT [--simulate]",
+    {"dump", "throttle|joystick OUT [--simulate | --replay FILE] [--record FILE]",
      "read the device's calibration area (throttle: EEPROM 0 to 62; joystick: 110\n"
      "to 127) and save it as OUT, as the tool's READ EEPROM does; the lines the\n"
      "EEPROM does not hold come from the defaults file in the working directory.\n"
-     "--simulate reads a simulated device instead",
+     "--simulate reads a simulated device instead, --replay the device recorded\n"
+     "in FILE; --record records every report to and from the device in FILE",
      RunDump},
 };
 
