@@ -369,6 +369,11 @@ std::string FormatRecordingHeader(std::string_view madeBy, const Recording& devi
     return out;
 }
 
+std::string FormatRecordingComment(std::string_view text) {
+    // A comment must never read as one of our "# >" report lines.
+    return (text.starts_with('>') ? "#  " : "# ") + OneLine(text) + "\n";
+}
+
 std::string FormatRecordedReport(RecordedReport::Direction direction, uint64_t timeUs,
                                  std::span<const uint8_t> bytes) {
     char start[64];

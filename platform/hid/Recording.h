@@ -66,6 +66,9 @@ std::string DescribeRecordingError(const std::string& path, const RecordingError
 // it, then the device's D:, R:, N:, P: and I: lines. Each line ends in '\n'.
 std::string FormatRecordingHeader(std::string_view madeBy, const Recording& device);
 
+// A comment line, "# " and the text, ending in '\n'.
+std::string FormatRecordingComment(std::string_view text);
+
 // One E: or "# >" line, ending in '\n'.
 std::string FormatRecordedReport(RecordedReport::Direction direction, uint64_t timeUs,
                                  std::span<const uint8_t> bytes);

@@ -50,6 +50,11 @@ public:
             bytes));
     }
 
+    void Comment(std::string_view text) {
+        std::lock_guard lock(m_mutex);
+        WriteLocked(FormatRecordingComment(text));
+    }
+
     std::optional<std::string> RecordedPath() const {
         std::lock_guard lock(m_mutex);
         return m_recordedPath;
@@ -180,5 +185,7 @@ std::unique_ptr<HidDevice> RecordingBackend::Open(const std::string& path, int& 
     }
     return std::make_unique<RecordedDevice>(std::move(device), m_writer);
 }
+
+void RecordingBackend::Comment(std::string_view text) { m_writer->Comment(text); }
 
 int RecordingBackend::WriteError() const { return m_writer->Error(); }

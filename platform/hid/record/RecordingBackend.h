@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hid/HidDevice.h"
@@ -23,6 +24,9 @@ public:
 
     std::vector<HidDeviceInfo> EnumerateDevices() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
+
+    // Writes a comment line: what a person or a test marks in the recording.
+    void Comment(std::string_view text);
 
     // The errno of the first write to the file that failed; 0 while none has.
     int WriteError() const;

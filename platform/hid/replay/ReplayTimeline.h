@@ -19,6 +19,12 @@
 // answered by nothing, as by a device that ignores it. The recording has
 // ended when the last command's stretch has played.
 //
+// While a stretch has played and the next recorded command has not come, the
+// device holds still as a real one does: it repeats the last report of the
+// first stretch (one that answers no command) at that stretch's report rate.
+// A program that waits for an ordinary report before it sends its command
+// would otherwise wait for ever.
+//
 // Times are microseconds on any clock that only goes forward.
 class ReplayTimeline {
 public:
@@ -34,19 +40,23 @@ public:
     // The next input report due by nowUs, taken; nothing when none is due.
     std::optional<std::vector<uint8_t>> TakeDue(uint64_t nowUs);
 
-    // When the next input report is due; nothing while the device waits for
-    // a command, or once it has ended.
+    // When the next input report is due; nothing before the start and once
+    // the recording has ended.
     std::optional<uint64_t> NextDueUs() const;
 
     bool Ended() const;
 
 private:
     size_t NextCommandFrom(size_t index) const;
+    bool Holding() const;
 
     const std::vector<RecordedReport> m_reports;
+    std::optional<size_t> m_held;  // the report repeated while holding
+    uint64_t m_holdIntervalUs = 0;
     bool m_bStarted = false;
     size_t m_next = 0;        // next report of the stretch playing
     size_t m_stretchEnd = 0;  // the recorded command that ends it, or the end
     uint64_t m_recordedAnchorUs = 0;  // the stretch's start in the recording...
     uint64_t m_anchorUs = 0;          // ...and on the player's clock
+    uint64_t m_holdDueUs = 0;
 };

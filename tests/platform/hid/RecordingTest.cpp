@@ -68,6 +68,7 @@ TEST(RecordingTest, WrittenRecordingReadsBack) {
     };
     for (const RecordedReport& report : reports) {
         text += FormatRecordedReport(report.direction, report.timeUs, report.bytes);
+        text += FormatRecordingComment("> 000000.000000 1 01");  // not a report
     }
     EXPECT_TRUE(text.starts_with("# Recorded by VyrnJoystickCalibration 1.0.0\n")) << text;
     EXPECT_NE(text.find("\nE: 000001.000000 1 02\n"), std::string::npos) << text;

@@ -6,6 +6,7 @@
 
 #include "platform/hid/replay/ReplayBackend.h"
 #include "platform/hid/sim/WaitUntil.h"
+#include "platform/sync/Event.h"
 
 namespace {
 
@@ -45,6 +46,18 @@ Bytes ReadOne(HidDevice& device, uint32_t timeoutMs = 5000) {
     }
     buffer.resize(result.bytes);
     return buffer;
+}
+
+// The first report other than held within timeoutMs; nothing when none came.
+Bytes ReadOther(HidDevice& device, const Bytes& held, uint32_t timeoutMs) {
+    const PollDeadline deadline(timeoutMs);
+    while (const int left = deadline.PollMs()) {
+        Bytes report = ReadOne(device, static_cast<uint32_t>(left));
+        if (report != held) {
+            return report;
+        }
+    }
+    return {};
 }
 
 // Catches a replayed device listed under another identity or twice, its
@@ -89,11 +102,12 @@ TEST(ReplayBackendTest, PresentsTheRecordedDeviceAndPlaysItToTheEnd) {
         Bytes unmatched = c.send;
         unmatched.back() ^= 0xFF;
         ASSERT_TRUE(device->Write(unmatched, 1000).Done());
-        EXPECT_EQ(ReadOne(*device, 50), Bytes{}) << "an unmatched command is not answered";
+        EXPECT_EQ(ReadOther(*device, c.readOrdinary, 100), Bytes{})
+            << "an unmatched command is not answered; the device only holds still";
         EXPECT_TRUE(backend.EnumerateDevices().size() == 1);
 
         ASSERT_TRUE(device->Write(c.send, 1000).Done());
-        EXPECT_EQ(ReadOne(*device), c.readReply);
+        EXPECT_EQ(ReadOther(*device, c.readOrdinary, 5000), c.readReply);
         EXPECT_TRUE(WaitUntil([&] { return backend.EnumerateDevices().empty(); }))
             << "the end of the recording unplugs the device";
         Bytes buffer(3);

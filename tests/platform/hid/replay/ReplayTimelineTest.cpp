@@ -12,10 +12,10 @@ using Direction = RecordedReport::Direction;
 
 constexpr uint64_t kStart = 5'000'000;  // the player's clock when the replay starts
 
-// Ordinary reports 0xA0 and 0xA1, command C1 (answered by R1, R2), command C2
-// (R3), command C1 again (R4), in the recording's time.
+// Ordinary reports 0xA0 and 0xA1 10 ms apart, command C1 (answered by R1,
+// R2), command C2 (R3), command C1 again (R4), in the recording's time.
 const std::vector<RecordedReport> kRecording = {
-    {Direction::Input, 0, {0xA0}},      {Direction::Input, 100, {0xA1}},
+    {Direction::Input, 0, {0xA0}},      {Direction::Input, 10'000, {0xA1}},
     {Direction::Output, 1000, {0xC1}},  {Direction::Input, 1200, {0x01}},
     {Direction::Input, 1300, {0x02}},   {Direction::Output, 2000, {0xC2}},
     {Direction::Input, 2100, {0x03}},   {Direction::Output, 3000, {0xC1}},
@@ -34,7 +34,8 @@ Bytes Drain(ReplayTimeline& timeline, uint64_t nowUs) {
 // Catches a matcher that answers a command with the wrong replies, answers an
 // unmatched one, takes a repeated command for its first occurrence again,
 // replays replies before their recorded delay after the command, lets a
-// stretch that was cut off run on, or ends the recording too early or never.
+// stretch that was cut off run on, falls silent or repeats a reply while it
+// waits for a command, or ends the recording too early or never.
 TEST(ReplayTimelineTest, AnswersEachCommandWithWhatFollowedItInTheRecording) {
     struct Step {
         const char* what;
@@ -51,28 +52,31 @@ TEST(ReplayTimelineTest, AnswersEachCommandWithWhatFollowedItInTheRecording) {
     const Case cases[] = {
         {"in the recorded order",
          {{"first report at once", false, {0xA0}, kStart, false, false},
-          {"second at its time", false, {0xA1}, kStart + 100, false, false},
-          {"nothing without a command", false, {}, kStart + 900'000, false, false},
+          {"second at its time", false, {0xA1}, kStart + 10'000, false, false},
+          {"the last ordinary report held at the recorded rate", false, {0xA1},
+           kStart + 20'000, false, false},
+          {"not before its interval", false, {}, kStart + 29'999, false, false},
           {"C1 late", true, {0xC1}, kStart + 1'000'000, true, false},
           {"R1 not before 200 us", false, {}, kStart + 1'000'199, false, false},
           {"R1 and R2", false, {0x01, 0x02}, kStart + 1'000'300, false, false},
           {"C2", true, {0xC2}, kStart + 2'000'000, true, false},
           {"R3", false, {0x03}, kStart + 2'000'100, false, false},
-          {"C1 repeated gets the second answer", true, {0xC1}, kStart + 2'500'000, true, false},
-          {"R4, and the end", false, {0x04}, kStart + 2'500'050, false, true}}},
+          {"C1 repeated gets the second answer", true, {0xC1}, kStart + 2'000'200, true, false},
+          {"R4, and the end", false, {0x04}, kStart + 2'000'250, false, true},
+          {"nothing held after the end", false, {}, kStart + 3'000'000, false, true}}},
         {"unmatched and repeated commands",
          {{"unknown command", true, {0xEE}, kStart, false, false},
-          {"ordinary reports go on", false, {0xA0, 0xA1}, kStart + 100, false, false},
-          {"a command of other length", true, {0xC1, 0x00}, kStart + 200, false, false},
-          {"C1", true, {0xC1}, kStart + 300, true, false},
-          {"C1 again skips C2", true, {0xC1}, kStart + 400, true, false},
-          {"R1 and R2 cut off, R4 comes", false, {0x04}, kStart + 10'000, false, true},
-          {"C2 was passed over", true, {0xC2}, kStart + 20'000, false, true},
-          {"a third C1 has no answer", true, {0xC1}, kStart + 30'000, false, true},
+          {"ordinary reports go on", false, {0xA0, 0xA1}, kStart + 10'000, false, false},
+          {"a command of other length", true, {0xC1, 0x00}, kStart + 10'001, false, false},
+          {"C1", true, {0xC1}, kStart + 10'002, true, false},
+          {"C1 again skips C2", true, {0xC1}, kStart + 10'003, true, false},
+          {"R1 and R2 cut off, R4 comes", false, {0x04}, kStart + 20'000, false, true},
+          {"C2 was passed over", true, {0xC2}, kStart + 20'001, false, true},
+          {"a third C1 has no answer", true, {0xC1}, kStart + 20'002, false, true},
           {"nothing more", false, {}, kStart + 40'000, false, true}}},
         {"a command before the ordinary reports have played",
          {{"C2 at once", true, {0xC2}, kStart, true, false},
-          {"A0 and A1 never come", false, {0x03}, kStart + 100'000, false, false}}},
+          {"R3, then A1 held, never A0", false, {0x03, 0xA1}, kStart + 100'000, false, false}}},
     };
     for (const Case& c : cases) {
         ReplayTimeline timeline(kRecording);
@@ -90,18 +94,22 @@ TEST(ReplayTimelineTest, AnswersEachCommandWithWhatFollowedItInTheRecording) {
 }
 
 // Catches a player told to wait for a report that will never come, or to
-// spin while it waits for a command.
+// hold a report where the recording shows none to hold.
 TEST(ReplayTimelineTest, TellsWhenTheNextReportIsDue) {
     ReplayTimeline timeline(kRecording);
     EXPECT_FALSE(timeline.NextDueUs()) << "not started";
     timeline.Start(kStart);
     EXPECT_EQ(timeline.NextDueUs(), kStart);
     Drain(timeline, kStart);
-    EXPECT_EQ(timeline.NextDueUs(), kStart + 100);
-    Drain(timeline, kStart + 100);
-    EXPECT_FALSE(timeline.NextDueUs()) << "waits for a command";
-    timeline.Command(Bytes{0xC1}, kStart + 7000);
-    EXPECT_EQ(timeline.NextDueUs(), kStart + 7200);
+    EXPECT_EQ(timeline.NextDueUs(), kStart + 10'000);
+    Drain(timeline, kStart + 10'000);
+    EXPECT_EQ(timeline.NextDueUs(), kStart + 20'000) << "holds the last ordinary report";
+    timeline.Command(Bytes{0xC1}, kStart + 50'000);
+    EXPECT_EQ(timeline.NextDueUs(), kStart + 50'200);
+
+    ReplayTimeline commandFirst({{Direction::Output, 0, {0xC1}}, {Direction::Input, 10, {0x01}}});
+    commandFirst.Start(kStart);
+    EXPECT_FALSE(commandFirst.NextDueUs()) << "no ordinary report to hold";
 
     ReplayTimeline empty({});
     empty.Start(kStart);

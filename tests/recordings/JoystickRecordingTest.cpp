@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
+
+#include "RecordingBenches.h"
+#include "VyrnJoystickCalibration/JoystickDialogFixture.h"
+
+namespace {
+
+const std::string kRecording = kRecordingsDir + "/joystick-calibration.rec";
+
+// The joystick calibration walked as a user walks it: where the stick rests
+// at each SPACE.
+const struct {
+    uint16_t x, y;
+} kWalk[] = {
+    {0x8010, 0x7FF0}, {0x8010, 0x3000}, {0xD000, 0x8000}, {0x8000, 0xC800}, {0x2000, 0x8000}};
+
+class JoystickRecordingTest : public JoystickDialogTest {
+protected:
+    JoystickRecordingTest() : JoystickDialogTest(std::make_unique<ReplayBench>(kRecording)) {}
+    ReplayBench& Bench() { return static_cast<ReplayBench&>(*m_bench); }
+};
+
+// Catches a replay that does not let the dialog see the recorded stick
+// where the user saw it, or that loses or changes the commands of the
+// calibration write: the replayed walk must send the recorded bytes and
+// leave the same EEPROM written.
+TEST_F(JoystickRecordingTest, ReplayedCalibrationWritesTheRecordedBytes) {
+    const std::vector<int64_t> marks = Bench().SpaceMarks();
+    ASSERT_EQ(marks.size(), std::size(kWalk));
+    const std::vector<std::vector<uint8_t>> recorded = Bench().RecordedCommands();
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(Bench().Recorded().productId, kJoystickProductId);
+
+    Start();
+    ASSERT_TRUE(m_dialog->IsConnected());
+    for (const int64_t mark : marks) {
+        ASSERT_TRUE(WaitUntil([&] { return m_dialog->lastSequence >= mark; }, std::chrono::seconds(10)))
+            << mark;
+        Space();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Bench().Player().Commands().size() >= recorded.size(); },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(Bench().Player().Commands(), recorded);
+    EXPECT_EQ(EepromAfter<JoystickModel>(Bench().Player().Commands()),
+              EepromAfter<JoystickModel>(recorded));
+}
+
+class JoystickRecordingMaker : public JoystickDialogTest {
+protected:
+    JoystickRecordingMaker()
+        : JoystickDialogTest(
+              std::make_unique<RecordingBench>(kRecording, "VyrnJoystickCalibration " VYRN_VERSION)) {}
+    RecordingBench& Bench() { return static_cast<RecordingBench&>(*m_bench); }
+};
+
+// Makes data/joystick-calibration.rec from the joystick model:
+//   recording_joystick_tests --gtest_also_run_disabled_tests --gtest_filter='*Make*'
+// The pauses give the recording a user's pace (see kWalkPaceMs).
+TEST_F(JoystickRecordingMaker, DISABLED_MakeRecording) {
+    Plug({.reportLength = 64, .reportRateHz = 50});
+    Start();
+    ASSERT_TRUE(m_dialog->IsConnected());
+    for (const auto& [x, y] : kWalk) {
+        Stick(x, y);
+        QTest::qWait(kWalkPaceMs);
+        Bench().MarkSpace(m_dialog->lastSequence);
+        Space();
+        QTest::qWait(kWalkPaceMs);
+    }
+    ASSERT_TRUE(WaitForCalibrationWrite());
+    QTest::qWait(kWalkPaceMs);
+    m_dialog.reset();
+    EXPECT_EQ(Bench().WriteError(), 0);
+}
+
+}  // namespace
