@@ -17,17 +17,20 @@ const struct {
 } kWalk[] = {
     {0x8010, 0x7FF0}, {0x8010, 0x3000}, {0xD000, 0x8000}, {0x8000, 0xC800}, {0x2000, 0x8000}};
 
-class JoystickRecordingTest : public JoystickDialogTest {
+class JoystickRecordingTest : public JoystickDialogTest,
+                              public ::testing::WithParamInterface<ReplayBenchKind> {
 protected:
-    JoystickRecordingTest() : JoystickDialogTest(std::make_unique<ReplayBench>(kRecording)) {}
+    JoystickRecordingTest() : JoystickDialogTest(GetParam().make(kRecording)) {}
     ReplayBench& Bench() { return static_cast<ReplayBench&>(*m_bench); }
 };
+
+INSTANTIATE_TEST_SUITE_P(Replay, JoystickRecordingTest, ::testing::ValuesIn(ReplayBenchKinds()));
 
 // Catches a replay that does not let the dialog see the recorded stick
 // where the user saw it, or that loses or changes the commands of the
 // calibration write: the replayed walk must send the recorded bytes and
 // leave the same EEPROM written.
-TEST_F(JoystickRecordingTest, ReplayedCalibrationWritesTheRecordedBytes) {
+TEST_P(JoystickRecordingTest, ReplayedCalibrationWritesTheRecordedBytes) {
     const std::vector<int64_t> marks = Bench().SpaceMarks();
     ASSERT_EQ(marks.size(), std::size(kWalk));
     const std::vector<std::vector<uint8_t>> recorded = Bench().RecordedCommands();

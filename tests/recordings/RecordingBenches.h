@@ -10,6 +10,8 @@
 
 #include <charconv>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -65,23 +67,24 @@ inline std::string ReadRecordingText(const std::string& path) {
     return text.str();
 }
 
+// A recorded device played to a program. The transport is the bench's own:
+// the replay backend here, the kernel's HID stack in the test guest.
 class ReplayBench : public DeviceBench {
 public:
     explicit ReplayBench(const std::string& path) : m_sText(ReadRecordingText(path)) {
         RecordingError error;
-        m_bRead = ParseRecording(m_sText, m_recording, error);
-        EXPECT_TRUE(m_bRead) << DescribeRecordingError(path, error);
-        m_replay = std::make_unique<ReplayBackend>(m_recording);
+        EXPECT_TRUE(ParseRecording(m_sText, m_recording, error))
+            << DescribeRecordingError(path, error);
     }
 
-    HidBackend& Backend() override { return *m_replay; }
     // The recorded device is the only one there is.
     bool Plug(std::shared_ptr<SimDeviceModel>) override { return false; }
     bool Unplug() override { return false; }
     bool Replug(std::shared_ptr<SimDeviceModel> = nullptr) override { return false; }
 
+    virtual RecordingPlayer& Player() = 0;
+
     const Recording& Recorded() const { return m_recording; }
-    RecordingPlayer& Player() { return m_replay->Player(); }
 
     // The commands of the recording, in order.
     std::vector<std::vector<uint8_t>> RecordedCommands() const {
@@ -111,9 +114,34 @@ public:
 private:
     const std::string m_sText;
     Recording m_recording;
-    bool m_bRead = false;
-    std::unique_ptr<ReplayBackend> m_replay;
 };
+
+class SimReplayBench : public ReplayBench {
+public:
+    explicit SimReplayBench(const std::string& path)
+        : ReplayBench(path), m_replay(Recorded()) {}
+
+    HidBackend& Backend() override { return m_replay; }
+    RecordingPlayer& Player() override { return m_replay.Player(); }
+
+private:
+    ReplayBackend m_replay;
+};
+
+// A parameter of the tests that replay a recording: the name shows in the
+// test's name.
+struct ReplayBenchKind {
+    const char* name;
+    std::function<std::unique_ptr<ReplayBench>(const std::string& path)> make;
+};
+
+inline void PrintTo(const ReplayBenchKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+// The benches of this test program: the replay backend, or in the test
+// guest the kernel's HID stack. Each program links the one file that says.
+std::vector<ReplayBenchKind> ReplayBenchKinds();
 
 // Feeds commands to a fresh unit of a model and returns its EEPROM: what
 // they leave written on a device.

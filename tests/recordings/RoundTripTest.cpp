@@ -75,7 +75,7 @@ TEST(RecordingRoundTripTest, ReplayedTransferSendsAndReadsTheRecordedBytes) {
     const auto pattern = Pattern();
     ASSERT_EQ(recorded.read, Bytes(pattern.begin(), pattern.begin() + 63));
 
-    ReplayBench replay(file);
+    SimReplayBench replay(file);
     const std::vector<Bytes> commands = replay.RecordedCommands();
     std::vector<Bytes> seenByModel;
     for (const SimCommandRecord& command : throttle->Commands()) {
@@ -103,7 +103,7 @@ const std::string kDumpSaved = kRecordingsDir + "/throttle-dump.txt";
 TEST(RecordingRoundTripTest, ReplayedDumpSavesTheRecordedFile) {
     TempFolder folder;
     ScopedWorkingDirectory cwd(folder.Path());
-    ReplayBench replay(kDumpRecording);
+    SimReplayBench replay(kDumpRecording);
     const std::string out = folder.File("dump.txt");
     ASSERT_EQ(DumpCalibration(replay.Backend(), "throttle", out.c_str()), kExitDone);
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(kDumpSaved));

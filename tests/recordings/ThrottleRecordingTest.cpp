@@ -24,17 +24,20 @@ const std::vector<std::vector<AxisMove>> kWalk = {
     {{{Axis::LeftLever, 0xE000}, {Axis::RightLever, 0xDF00}, {Axis::Trim, 0x7F80}}},
 };
 
-class ThrottleRecordingTest : public ThrottleDialogTest {
+class ThrottleRecordingTest : public ThrottleDialogTest,
+                              public ::testing::WithParamInterface<ReplayBenchKind> {
 protected:
-    ThrottleRecordingTest() : ThrottleDialogTest(std::make_unique<ReplayBench>(kRecording)) {}
+    ThrottleRecordingTest() : ThrottleDialogTest(GetParam().make(kRecording)) {}
     ReplayBench& Bench() { return static_cast<ReplayBench&>(*m_bench); }
 };
+
+INSTANTIATE_TEST_SUITE_P(Replay, ThrottleRecordingTest, ::testing::ValuesIn(ReplayBenchKinds()));
 
 // Catches a replay that does not let the dialog see the recorded readings
 // where the user saw them, or that loses or changes the commands of the
 // calibration write: the replayed walk must send the recorded bytes and
 // leave the same EEPROM written.
-TEST_F(ThrottleRecordingTest, ReplayedCalibrationWritesTheRecordedBytes) {
+TEST_P(ThrottleRecordingTest, ReplayedCalibrationWritesTheRecordedBytes) {
     const std::vector<int64_t> marks = Bench().SpaceMarks();
     ASSERT_EQ(marks.size(), kWalk.size());
     const std::vector<std::vector<uint8_t>> recorded = Bench().RecordedCommands();

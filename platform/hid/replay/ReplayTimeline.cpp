@@ -1,11 +1,12 @@
 #include "platform/hid/replay/ReplayTimeline.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-// Bounds on the rate of a held report: a device's polling interval lies
-// between them, and a first stretch of one report says nothing of its rate.
+// Bounds on the rate of a held report, where a device's polling interval
+// lies; and the rate taken when the recording shows a single ordinary report.
 constexpr uint64_t kMinHoldIntervalUs = 1000;
 constexpr uint64_t kMaxHoldIntervalUs = 100000;
 constexpr uint64_t kHoldIntervalOfOneReportUs = 10000;
@@ -14,15 +15,44 @@ constexpr uint64_t kHoldIntervalOfOneReportUs = 10000;
 
 ReplayTimeline::ReplayTimeline(std::vector<RecordedReport> reports)
     : m_reports(std::move(reports)), m_stretchEnd(NextCommandFrom(0)) {
-    if (m_stretchEnd > 0 && m_stretchEnd < m_reports.size()) {
-        m_held = m_stretchEnd - 1;
-        m_holdIntervalUs = kHoldIntervalOfOneReportUs;
-        if (m_stretchEnd > 1) {
-            const uint64_t span = m_reports[m_stretchEnd - 1].timeUs - m_reports[0].timeUs;
-            m_holdIntervalUs = std::clamp(span / (m_stretchEnd - 1), kMinHoldIntervalUs,
-                                          kMaxHoldIntervalUs);
+    std::array<size_t, 256> counts{};
+    for (const RecordedReport& report : m_reports) {
+        if (report.direction == RecordedReport::Direction::Input && !report.bytes.empty()) {
+            ++counts[report.bytes[0]];
         }
     }
+    const auto most = std::max_element(counts.begin(), counts.end());
+    if (*most == 0) {
+        return;
+    }
+    m_ordinaryFirstByte = static_cast<uint8_t>(most - counts.begin());
+    std::vector<uint64_t> spacings;
+    std::optional<uint64_t> previous;
+    for (size_t i = 0; i < m_reports.size(); ++i) {
+        if (IsOrdinary(i)) {
+            if (!previous) {
+                m_held = i;  // until an ordinary report has been sent
+            } else {
+                spacings.push_back(m_reports[i].timeUs - *previous);
+            }
+            previous = m_reports[i].timeUs;
+        }
+    }
+    m_holdIntervalUs = kHoldIntervalOfOneReportUs;
+    if (!spacings.empty()) {
+        // The median: the reports a paused reader took in a burst, or a long
+        // rest between steps, do not stand for the rate.
+        std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2,
+                         spacings.end());
+        m_holdIntervalUs =
+            std::clamp(spacings[spacings.size() / 2], kMinHoldIntervalUs, kMaxHoldIntervalUs);
+    }
+}
+
+bool ReplayTimeline::IsOrdinary(size_t index) const {
+    const RecordedReport& report = m_reports[index];
+    return report.direction == RecordedReport::Direction::Input && !report.bytes.empty() &&
+           m_ordinaryFirstByte && report.bytes[0] == *m_ordinaryFirstByte;
 }
 
 size_t ReplayTimeline::NextCommandFrom(size_t index) const {
@@ -58,7 +88,8 @@ bool ReplayTimeline::Command(std::span<const uint8_t> bytes, uint64_t nowUs) {
 }
 
 bool ReplayTimeline::Holding() const {
-    return m_bStarted && m_next >= m_stretchEnd && m_stretchEnd < m_reports.size() && m_held;
+    return m_bStarted && m_next >= m_stretchEnd && m_stretchEnd < m_reports.size() &&
+           m_ordinaryFirstByte;
 }
 
 std::optional<uint64_t> ReplayTimeline::NextDueUs() const {
@@ -82,11 +113,13 @@ std::optional<std::vector<uint8_t>> ReplayTimeline::TakeDue(uint64_t nowUs) {
     if (Holding()) {
         // After a stall the held report comes once, not in a burst.
         m_holdDueUs = std::max(*due, nowUs) + m_holdIntervalUs;
-        return m_reports[*m_held].bytes;
+        return m_reports[m_held].bytes;
     }
-    const std::vector<uint8_t>& report = m_reports[m_next++].bytes;
+    if (IsOrdinary(m_next)) {
+        m_held = m_next;
+    }
     m_holdDueUs = *due + m_holdIntervalUs;
-    return report;
+    return m_reports[m_next++].bytes;
 }
 
 bool ReplayTimeline::Ended() const {

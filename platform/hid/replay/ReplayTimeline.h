@@ -20,10 +20,11 @@
 // ended when the last command's stretch has played.
 //
 // While a stretch has played and the next recorded command has not come, the
-// device holds still as a real one does: it repeats the last report of the
-// first stretch (one that answers no command) at that stretch's report rate.
-// A program that waits for an ordinary report before it sends its command
-// would otherwise wait for ever.
+// device holds still as a real one does: it repeats its last ordinary report
+// at its usual rate. A program that waits for an ordinary report before it
+// sends its command would otherwise wait for ever. Ordinary reports are the
+// kind the device sends most, told by their first byte (the report ID on a
+// device with report IDs); the rate is their usual spacing.
 //
 // Times are microseconds on any clock that only goes forward.
 class ReplayTimeline {
@@ -49,9 +50,11 @@ public:
 private:
     size_t NextCommandFrom(size_t index) const;
     bool Holding() const;
+    bool IsOrdinary(size_t index) const;
 
     const std::vector<RecordedReport> m_reports;
-    std::optional<size_t> m_held;  // the report repeated while holding
+    std::optional<uint8_t> m_ordinaryFirstByte;
+    size_t m_held = 0;  // the ordinary report repeated while holding
     uint64_t m_holdIntervalUs = 0;
     bool m_bStarted = false;
     size_t m_next = 0;        // next report of the stretch playing

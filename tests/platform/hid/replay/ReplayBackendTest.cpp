@@ -125,9 +125,10 @@ TEST(ReplayBackendTest, InputReportsComeAtTheirRecordedTimesFromTheFirstOpen) {
                                         {{Direction::Input, 0, {0x03, 0x00, 0x00}},
                                          {Direction::Input, 300'000, {0x03, 0x01, 0x00}}}));
     int osError = 0;
-    std::unique_ptr<HidDevice> device = backend.Open(backend.EnumerateDevices().at(0).path, osError);
-    ASSERT_TRUE(device);
+    const std::string path = backend.EnumerateDevices().at(0).path;
     const auto opened = std::chrono::steady_clock::now();
+    std::unique_ptr<HidDevice> device = backend.Open(path, osError);
+    ASSERT_TRUE(device);
     EXPECT_EQ(ReadOne(*device), (Bytes{0x03, 0x00, 0x00}));
     EXPECT_EQ(ReadOne(*device), (Bytes{0x03, 0x01, 0x00}));
     EXPECT_GE(std::chrono::steady_clock::now() - opened, std::chrono::milliseconds(300));

@@ -12,14 +12,14 @@ using Direction = RecordedReport::Direction;
 
 constexpr uint64_t kStart = 5'000'000;  // the player's clock when the replay starts
 
-// Ordinary reports 0xA0 and 0xA1 10 ms apart, command C1 (answered by R1,
+// Ordinary reports A0 00 and A0 01 10 ms apart, command C1 (answered by R1,
 // R2), command C2 (R3), command C1 again (R4), in the recording's time.
 const std::vector<RecordedReport> kRecording = {
-    {Direction::Input, 0, {0xA0}},      {Direction::Input, 10'000, {0xA1}},
-    {Direction::Output, 1000, {0xC1}},  {Direction::Input, 1200, {0x01}},
-    {Direction::Input, 1300, {0x02}},   {Direction::Output, 2000, {0xC2}},
-    {Direction::Input, 2100, {0x03}},   {Direction::Output, 3000, {0xC1}},
-    {Direction::Input, 3050, {0x04}},
+    {Direction::Input, 0, {0xA0, 0x00}},  {Direction::Input, 10'000, {0xA0, 0x01}},
+    {Direction::Output, 20'000, {0xC1}},  {Direction::Input, 20'200, {0x01}},
+    {Direction::Input, 20'300, {0x02}},   {Direction::Output, 30'000, {0xC2}},
+    {Direction::Input, 30'100, {0x03}},   {Direction::Output, 40'000, {0xC1}},
+    {Direction::Input, 40'050, {0x04}},
 };
 
 // Everything due by nowUs, in order.
@@ -51,9 +51,9 @@ TEST(ReplayTimelineTest, AnswersEachCommandWithWhatFollowedItInTheRecording) {
     };
     const Case cases[] = {
         {"in the recorded order",
-         {{"first report at once", false, {0xA0}, kStart, false, false},
-          {"second at its time", false, {0xA1}, kStart + 10'000, false, false},
-          {"the last ordinary report held at the recorded rate", false, {0xA1},
+         {{"first report at once", false, {0xA0, 0x00}, kStart, false, false},
+          {"second at its time", false, {0xA0, 0x01}, kStart + 10'000, false, false},
+          {"the last ordinary report held at the recorded rate", false, {0xA0, 0x01},
            kStart + 20'000, false, false},
           {"not before its interval", false, {}, kStart + 29'999, false, false},
           {"C1 late", true, {0xC1}, kStart + 1'000'000, true, false},
@@ -66,7 +66,8 @@ TEST(ReplayTimelineTest, AnswersEachCommandWithWhatFollowedItInTheRecording) {
           {"nothing held after the end", false, {}, kStart + 3'000'000, false, true}}},
         {"unmatched and repeated commands",
          {{"unknown command", true, {0xEE}, kStart, false, false},
-          {"ordinary reports go on", false, {0xA0, 0xA1}, kStart + 10'000, false, false},
+          {"ordinary reports go on", false, {0xA0, 0x00, 0xA0, 0x01}, kStart + 10'000, false,
+           false},
           {"a command of other length", true, {0xC1, 0x00}, kStart + 10'001, false, false},
           {"C1", true, {0xC1}, kStart + 10'002, true, false},
           {"C1 again skips C2", true, {0xC1}, kStart + 10'003, true, false},
@@ -76,7 +77,14 @@ TEST(ReplayTimelineTest, AnswersEachCommandWithWhatFollowedItInTheRecording) {
           {"nothing more", false, {}, kStart + 40'000, false, true}}},
         {"a command before the ordinary reports have played",
          {{"C2 at once", true, {0xC2}, kStart, true, false},
-          {"R3, then A1 held, never A0", false, {0x03, 0xA1}, kStart + 100'000, false, false}}},
+          {"R3, then the first ordinary report held", false, {0x03, 0xA0, 0x00},
+           kStart + 100'000, false, false}}},
+        {"a reply in between is never held",
+         {{"both ordinary reports", false, {0xA0, 0x00, 0xA0, 0x01}, kStart + 10'000, false,
+           false},
+          {"C1", true, {0xC1}, kStart + 10'001, true, false},
+          {"R1, R2, then A0 01 held", false, {0x01, 0x02, 0xA0, 0x01}, kStart + 30'000, false,
+           false}}},
     };
     for (const Case& c : cases) {
         ReplayTimeline timeline(kRecording);
@@ -107,9 +115,9 @@ TEST(ReplayTimelineTest, TellsWhenTheNextReportIsDue) {
     timeline.Command(Bytes{0xC1}, kStart + 50'000);
     EXPECT_EQ(timeline.NextDueUs(), kStart + 50'200);
 
-    ReplayTimeline commandFirst({{Direction::Output, 0, {0xC1}}, {Direction::Input, 10, {0x01}}});
-    commandFirst.Start(kStart);
-    EXPECT_FALSE(commandFirst.NextDueUs()) << "no ordinary report to hold";
+    ReplayTimeline onlyCommands({{Direction::Output, 0, {0xC1}}, {Direction::Output, 10, {0xC2}}});
+    onlyCommands.Start(kStart);
+    EXPECT_FALSE(onlyCommands.NextDueUs()) << "no report to hold";
 
     ReplayTimeline empty({});
     empty.Start(kStart);
