@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RecordingBenches.h"
+#include "ReplayedWalk.h"
 #include "VyrnJoystickCalibration/JoystickDialogFixture.h"
 
 namespace {
@@ -31,24 +32,12 @@ INSTANTIATE_TEST_SUITE_P(Replay, JoystickRecordingTest, ::testing::ValuesIn(Repl
 // calibration write: the replayed walk must send the recorded bytes and
 // leave the same EEPROM written.
 TEST_P(JoystickRecordingTest, ReplayedCalibrationWritesTheRecordedBytes) {
-    const std::vector<int64_t> marks = Bench().SpaceMarks();
-    ASSERT_EQ(marks.size(), std::size(kWalk));
-    const std::vector<std::vector<uint8_t>> recorded = Bench().RecordedCommands();
-    ASSERT_FALSE(recorded.empty());
+    ASSERT_EQ(Bench().SpaceMarks().size(), std::size(kWalk));
     EXPECT_EQ(Bench().Recorded().productId, kJoystickProductId);
-
     Start();
     ASSERT_TRUE(m_dialog->IsConnected());
-    for (const int64_t mark : marks) {
-        ASSERT_TRUE(WaitUntil([&] { return m_dialog->lastSequence >= mark; }, std::chrono::seconds(10)))
-            << mark;
-        Space();
-    }
-    ASSERT_TRUE(WaitUntil([&] { return Bench().Player().Commands().size() >= recorded.size(); },
-                          std::chrono::seconds(10)));
-    EXPECT_EQ(Bench().Player().Commands(), recorded);
-    EXPECT_EQ(EepromAfter<JoystickModel>(Bench().Player().Commands()),
-              EepromAfter<JoystickModel>(recorded));
+    ExpectReplayedWalkWritesTheRecordedBytes<JoystickModel>(
+        Bench(), [&] { return m_dialog->lastSequence.load(); }, [&] { Space(); });
 }
 
 class JoystickRecordingMaker : public JoystickDialogTest {

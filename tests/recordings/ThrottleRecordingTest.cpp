@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RecordingBenches.h"
+#include "ReplayedWalk.h"
 #include "VyrnCalibration/ThrottleDialogFixture.h"
 
 namespace {
@@ -38,24 +39,12 @@ INSTANTIATE_TEST_SUITE_P(Replay, ThrottleRecordingTest, ::testing::ValuesIn(Repl
 // calibration write: the replayed walk must send the recorded bytes and
 // leave the same EEPROM written.
 TEST_P(ThrottleRecordingTest, ReplayedCalibrationWritesTheRecordedBytes) {
-    const std::vector<int64_t> marks = Bench().SpaceMarks();
-    ASSERT_EQ(marks.size(), kWalk.size());
-    const std::vector<std::vector<uint8_t>> recorded = Bench().RecordedCommands();
-    ASSERT_FALSE(recorded.empty());
+    ASSERT_EQ(Bench().SpaceMarks().size(), kWalk.size());
     EXPECT_EQ(Bench().Recorded().productId, kThrottleProductId);
-
     Start();
     ASSERT_TRUE(m_dialog->IsConnected());
-    for (const int64_t mark : marks) {
-        ASSERT_TRUE(WaitUntil([&] { return m_dialog->lastSequence >= mark; }, std::chrono::seconds(10)))
-            << mark;
-        Space();
-    }
-    ASSERT_TRUE(WaitUntil([&] { return Bench().Player().Commands().size() >= recorded.size(); },
-                          std::chrono::seconds(10)));
-    EXPECT_EQ(Bench().Player().Commands(), recorded);
-    EXPECT_EQ(EepromAfter<ThrottleModel>(Bench().Player().Commands()),
-              EepromAfter<ThrottleModel>(recorded));
+    ExpectReplayedWalkWritesTheRecordedBytes<ThrottleModel>(
+        Bench(), [&] { return m_dialog->lastSequence.load(); }, [&] { Space(); });
 }
 
 class ThrottleRecordingMaker : public ThrottleDialogTest {

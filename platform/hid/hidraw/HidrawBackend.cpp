@@ -109,21 +109,23 @@ std::optional<std::string_view> UeventValue(std::string_view uevent, std::string
 
 // HID_ID=bus:vendor:product, each in hex, as the HID device's uevent gives it.
 // A vendor or product beyond 16 bits is taken as unknown rather than cut,
-// so that it can never pass for another device.
+// so that it can never pass for another device. The bus only names the device
+// in a recording: when it cannot be read, it stays 0.
 bool ParseHidId(std::string_view uevent, uint16_t& bus, uint16_t& vendorId, uint16_t& productId) {
     const std::optional<std::string_view> id = UeventValue(uevent, "HID_ID");
     if (!id) {
         return false;
     }
-    const std::string_view line = *id;
-    const size_t first = line.find(':');
-    const size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
-    if (second == line.npos) {
+    const size_t first = id->find(':');
+    const size_t second = first == id->npos ? id->npos : id->find(':', first + 1);
+    if (second == id->npos) {
         return false;
     }
-    return ParseHex16(line.substr(0, first), bus) &&
-           ParseHex16(line.substr(first + 1, second - first - 1), vendorId) &&
-           ParseHex16(line.substr(second + 1), productId);
+    if (!ParseHex16(id->substr(0, first), bus)) {
+        bus = 0;
+    }
+    return ParseHex16(id->substr(first + 1, second - first - 1), vendorId) &&
+           ParseHex16(id->substr(second + 1), productId);
 }
 
 // N of a class entry named hidrawN.
@@ -247,7 +249,7 @@ std::vector<HidDeviceInfo> HidrawBackend::EnumerateDevices() {
         const auto uevent = ReadWholeFile(hidDevice / "uevent");
         info.idsKnown = uevent && ParseHidId(*uevent, info.bus, info.vendorId, info.productId);
         if (!info.idsKnown) {
-            info.bus = info.vendorId = info.productId = 0;
+            info.vendorId = info.productId = 0;
         }
         if (uevent) {
             info.name = UeventValue(*uevent, "HID_NAME").value_or("");

@@ -5,6 +5,8 @@
 
 namespace {
 
+using Direction = RecordedReport::Direction;
+
 // Bounds on the rate of a held report, where a device's polling interval
 // lies; and the rate taken when the recording shows a single ordinary report.
 constexpr uint64_t kMinHoldIntervalUs = 1000;
@@ -15,10 +17,18 @@ constexpr uint64_t kHoldIntervalOfOneReportUs = 10000;
 
 ReplayTimeline::ReplayTimeline(std::vector<RecordedReport> reports)
     : m_reports(std::move(reports)), m_stretchEnd(NextCommandFrom(0)) {
+    // A reply comes right after its command, and the program sends its next
+    // command as soon as it has the reply it waited for. An input report
+    // next to a command may be a reply, any other is ordinary; the kind most
+    // common among those is the ordinary one.
     std::array<size_t, 256> counts{};
-    for (const RecordedReport& report : m_reports) {
-        if (report.direction == RecordedReport::Direction::Input && !report.bytes.empty()) {
-            ++counts[report.bytes[0]];
+    for (size_t i = 0; i < m_reports.size(); ++i) {
+        const bool afterCommand = i > 0 && m_reports[i - 1].direction == Direction::Output;
+        const bool beforeCommand =
+            i + 1 < m_reports.size() && m_reports[i + 1].direction == Direction::Output;
+        if (m_reports[i].direction == Direction::Input && !m_reports[i].bytes.empty() &&
+            !afterCommand && !beforeCommand) {
+            ++counts[m_reports[i].bytes[0]];
         }
     }
     const auto most = std::max_element(counts.begin(), counts.end());

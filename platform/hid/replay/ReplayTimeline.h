@@ -22,9 +22,11 @@
 // While a stretch has played and the next recorded command has not come, the
 // device holds still as a real one does: it repeats its last ordinary report
 // at its usual rate. A program that waits for an ordinary report before it
-// sends its command would otherwise wait for ever. Ordinary reports are the
-// kind the device sends most, told by their first byte (the report ID on a
-// device with report IDs); the rate is their usual spacing.
+// sends its command would otherwise wait for ever. Ordinary reports are of
+// the kind, told by the first byte (the report ID on a device with report
+// IDs), that the device sent most away from any command, where no report can
+// be a reply; the rate is their usual spacing. A reply is never held: a late
+// copy of it would pass for the answer to the next command.
 //
 // Times are microseconds on any clock that only goes forward.
 class ReplayTimeline {

@@ -372,20 +372,13 @@ void SimHidBackend::SetOpenError(DeviceId id, int osError) {
     }
 }
 
-bool SimHidBackend::SendInputReport(DeviceId id) {
-    const std::shared_ptr<Device> device = Find(id);
-    if (!device) {
-        return false;
-    }
-    std::lock_guard lock(device->mutex);
-    if (!device->plugged) {
-        return false;
-    }
-    device->DeliverLocked(device->model->MakeInputReport());
-    return true;
-}
+bool SimHidBackend::SendInputReport(DeviceId id) { return Deliver(id, nullptr); }
 
 bool SimHidBackend::SendInputReport(DeviceId id, const std::vector<uint8_t>& report) {
+    return Deliver(id, &report);
+}
+
+bool SimHidBackend::Deliver(DeviceId id, const std::vector<uint8_t>* report) {
     const std::shared_ptr<Device> device = Find(id);
     if (!device) {
         return false;
@@ -394,7 +387,7 @@ bool SimHidBackend::SendInputReport(DeviceId id, const std::vector<uint8_t>& rep
     if (!device->plugged) {
         return false;
     }
-    device->DeliverLocked(report);
+    device->DeliverLocked(report != nullptr ? *report : device->model->MakeInputReport());
     return true;
 }
 

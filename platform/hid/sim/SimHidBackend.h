@@ -79,6 +79,8 @@ private:
     class File;
 
     std::shared_ptr<Device> Find(DeviceId id) const;
+    // The report given, or the model's next ordinary one.
+    bool Deliver(DeviceId id, const std::vector<uint8_t>* report);
 
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Device>> m_devices;  // in attach order, index = id

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/hid/Recording.h"
+#include "platform/hid/TestDescriptors.h"
 #include "platform/hid/record/RecordingBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/hid/sim/WaitUntil.h"
@@ -17,20 +18,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Direction = RecordedReport::Direction;
 
-// Input report 3 (2 bytes) and output report 1 (2 bytes).
-const Bytes kDescriptor = {
-    0x05, 0x01, 0x09, 0x04, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
-    0x85, 0x03, 0x95, 0x02, 0x09, 0x30, 0x09, 0x31, 0x81, 0x02,
-    0x85, 0x01, 0x95, 0x02, 0x09, 0x30, 0x09, 0x31, 0x91, 0x02, 0xC0,
-};
-
 // Sends report 3 with a count when asked; answers every command with report
 // 3 carrying the command's first data byte.
 class EchoModel : public SimDeviceModel {
 public:
     explicit EchoModel(uint16_t productId) : m_productId(productId) {}
     std::string Name() const override { return "echo"; }
-    std::vector<uint8_t> ReportDescriptor() const override { return kDescriptor; }
+    std::vector<uint8_t> ReportDescriptor() const override { return kNumberedDescriptor; }
     HidAttributes Attributes() const override { return {0x5E1C, m_productId, 1}; }
     uint32_t ReportRateHz() const override { return 0; }
     std::vector<uint8_t> MakeInputReport() override { return {0x03, m_count++, 0x00}; }
@@ -95,7 +89,7 @@ TEST_F(RecordingBackendTest, RecordsBothWaysAsItHappens) {
     ASSERT_TRUE(ParseRecording(ReadText(file), recording, error))
         << error.line << ": " << error.reason << "\n" << ReadText(file);
     EXPECT_TRUE(ReadText(file).starts_with("# Recorded by TestTool 9.9\n"));
-    EXPECT_EQ(recording.descriptor, kDescriptor);
+    EXPECT_EQ(recording.descriptor, kNumberedDescriptor);
     EXPECT_EQ(recording.productId, 0x7B31);
     EXPECT_EQ(recording.name, "echo");
     EXPECT_EQ(recording.phys, simulated.Path(recorded));

@@ -124,4 +124,29 @@ TEST(ReplayTimelineTest, TellsWhenTheNextReportIsDue) {
     EXPECT_TRUE(empty.Ended()) << "a recording without reports ends at once";
 }
 
+// Catches a reply held while the device waits for the next command: the link
+// takes a late copy of the first reply for the answer to the second read. In
+// this recording (a link that paused its reader before it read anything) the
+// first command comes before any report, and replies are as many as the
+// ordinary reports. Nor may such a device be silent before its first
+// command: the link's pause handshake waits for a report.
+TEST(ReplayTimelineTest, NeverHoldsAReply) {
+    ReplayTimeline timeline({{Direction::Output, 0, {0xC1}},
+                             {Direction::Input, 20, {0x03, 0x00}},
+                             {Direction::Input, 23, {0x03, 0x01}},
+                             {Direction::Input, 26, {0x02, 0x01}},
+                             {Direction::Output, 28, {0xC2}},
+                             {Direction::Input, 31, {0x02, 0x02}},
+                             {Direction::Output, 250'000, {0xC3}}});
+    timeline.Start(kStart);
+    EXPECT_EQ(Drain(timeline, kStart + 50'000), (Bytes{0x03, 0x00}))
+        << "the first ordinary report held before any was sent";
+    ASSERT_TRUE(timeline.Command(Bytes{0xC1}, kStart + 50'000));
+    EXPECT_EQ(Drain(timeline, kStart + 50'026), (Bytes{0x03, 0x00, 0x03, 0x01, 0x02, 0x01}));
+    EXPECT_EQ(Drain(timeline, kStart + 80'000), (Bytes{0x03, 0x01}));
+    ASSERT_TRUE(timeline.Command(Bytes{0xC2}, kStart + 90'000));
+    EXPECT_EQ(Drain(timeline, kStart + 90'003), (Bytes{0x02, 0x02}));
+    EXPECT_EQ(Drain(timeline, kStart + 200'000), (Bytes{0x03, 0x01}));
+}
+
 }  // namespace
