@@ -221,6 +221,10 @@ private:
                      "\" is not a time in seconds.microseconds";
             return false;
         }
+        if (m_recording.reports.size() == kMaxRecordedReports) {
+            reason = "more than " + std::to_string(kMaxRecordedReports) + " reports";
+            return false;
+        }
         if (report.timeUs < m_lastTimeUs) {
             reason = std::string(key) + "the time goes backwards";
             return false;

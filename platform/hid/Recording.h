@@ -21,11 +21,14 @@
 
 // Bounds on what a recording may hold: the kernel's own bounds on a report
 // descriptor and on a report, a line that holds the longest report, and a
-// file of a long session at a fast report rate.
+// file of a long session at a fast report rate (half an hour at a thousand
+// reports a second), which also bounds the memory a file of short reports
+// takes.
 inline constexpr size_t kMaxRecordedDescriptorBytes = 4096;
 inline constexpr size_t kMaxRecordedReportBytes = 16384;
 inline constexpr size_t kMaxRecordingLineLength = 64 * 1024;
 inline constexpr size_t kMaxRecordingFileBytes = 256 * 1024 * 1024;
+inline constexpr size_t kMaxRecordedReports = 2 * 1000 * 1000;
 
 struct RecordedReport {
     enum class Direction { Input, Output };

@@ -100,6 +100,10 @@ TEST(RecordingTest, RefusesMalformedRecordingsWithLineAndReason) {
         const char* reason;  // part of the reason
     };
     const std::string longLine = "# " + std::string(kMaxRecordingLineLength, 'x') + "\n";
+    std::string manyReports = kDevice;
+    for (size_t i = 0; i <= kMaxRecordedReports; ++i) {
+        manyReports += "E: 0.000000 1 03\n";
+    }
     const Case cases[] = {
         {"bad hex", kDevice + "E: 000000.000000 2 03 zz\n", 6, "\"zz\" is not a hex byte"},
         {"half a byte", kDevice + "E: 000000.000000 2 03 1\n", 6, "\"1\" is not a hex byte"},
@@ -135,6 +139,7 @@ TEST(RecordingTest, RefusesMalformedRecordingsWithLineAndReason) {
         {"identity short", "I: 3 5e1c\n", 1, "I: needs bus, vendor and product"},
         {"identity beyond 16 bits", "I: 3 15e1c 7b31\n", 1, "I: needs bus, vendor and product"},
         {"line too long", kDevice + longLine, 6, "line longer than"},
+        {"too many reports", manyReports, 6 + kMaxRecordedReports, "more than 2000000 reports"},
         {"no descriptor at all", "# only a comment\n", 0, "no R: line"},
         {"empty file", "", 0, "no R: line"},
     };
