@@ -104,12 +104,6 @@ void PrintOverview(std::span<const CommandSpec> commands) {
         "3 check --strict found something to warn about.\n");
 }
 
-int UsageError(const CommandSpec& command, const std::string& fault) {
-    std::fprintf(stderr, "vyrncal: %s\n%s\n\"vyrncal %.*s --help\" tells more.\n", fault.c_str(),
-                 UsageLine(command).c_str(), static_cast<int>(command.name.size()),
-                 command.name.data());
-    return kExitUsage;
-}
 
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -148,6 +142,13 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+int UsageError(const CommandSpec& command, const std::string& fault) {
+    std::fprintf(stderr, "vyrncal: %s\n%s\n\"vyrncal %.*s --help\" tells more.\n", fault.c_str(),
+                 UsageLine(command).c_str(), static_cast<int>(command.name.size()),
+                 command.name.data());
+    return kExitUsage;
+}
 
 std::optional<std::string> ParsedCommand::Value(std::string_view option) const {
     for (const auto& [name, value] : m_options) {

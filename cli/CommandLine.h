@@ -49,6 +49,9 @@ private:
     std::vector<std::pair<std::string, std::string>> m_options;
 };
 
+// Prints the fault in the command's arguments and its usage; returns kExitUsage.
+int UsageError(const CommandSpec& command, const std::string& fault);
+
 // Runs the command that arguments (argv without the program name) name, or
 // prints the fault and the usage; returns the exit status.
 int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const> arguments);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/hid/hidraw/HidrawBackend.h"
+#include "platform/hid/replay/TracedBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/SimulatedEeprom.h"
@@ -43,33 +44,51 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int WithDeviceBackend(std::string_view device, bool bSimulate,
+int WithDeviceBackend(const ParsedCommand& command,
                       const std::function<int(HidBackend&)>& action) {
+    const std::string_view device = command.Operand(0);
     if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
         return kExitUsage;
     }
-    if (!bSimulate) {
-        HidrawBackend hidraw;
-        return action(hidraw);
+    const bool bSimulate = command.Has("--simulate");
+    const std::string replayPath = command.Value("--replay").value_or("");
+    const std::string recordPath = command.Value("--record").value_or("");
+    if (bSimulate && !replayPath.empty()) {
+        return UsageError(command.spec, "--simulate and --replay cannot go together");
     }
-    std::string reason;
-    std::shared_ptr<FirmwareModel> model;
-    if (device == ThrottleProgram::kName) {
-        model = MakeKeptSimulatedDevice<ThrottleModel>(reason);
-    } else {
-        model = MakeKeptSimulatedDevice<JoystickModel>(reason);
+    HidrawBackend hidraw;
+    SimHidBackend simulated;
+    if (bSimulate) {
+        std::string reason;
+        std::shared_ptr<FirmwareModel> model;
+        if (device == ThrottleProgram::kName) {
+            model = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+        } else {
+            model = MakeKeptSimulatedDevice<JoystickModel>(reason);
+        }
+        if (!model) {
+            std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+            return kExitFailed;
+        }
+        simulated.Attach(model);
     }
-    if (!model) {
-        std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+    TracedBackend traced;
+    std::string message;
+    if (!traced.SetUp(bSimulate ? static_cast<HidBackend&>(simulated) : hidraw, replayPath,
+                      recordPath, std::string("vyrncal ") + VYRN_VERSION, message)) {
+        std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
         return kExitFailed;
     }
-    SimHidBackend simulated;
-    simulated.Attach(model);
-    return action(simulated);
+    const int status = action(traced.Backend());
+    if (!traced.Finish(message)) {
+        std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
+        return kExitFailed;
+    }
+    return status;
 }
 
 int RunDump(const ParsedCommand& command) {
-    return WithDeviceBackend(command.Operand(0), command.Has("--simulate"), [&](HidBackend& b) {
+    return WithDeviceBackend(command, [&](HidBackend& b) {
         return DumpCalibration(b, command.Operand(0), command.Operand(1));
     });
 }

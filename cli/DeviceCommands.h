@@ -12,8 +12,8 @@
 
 class HidBackend;
 
-// dump throttle|joystick OUT [--simulate]: the device's calibration area saved
-// as OUT, as the tool's READ EEPROM saves it.
+// dump throttle|joystick OUT [--simulate | --replay FILE] [--record FILE]: the
+// device's calibration area saved as OUT, as the tool's READ EEPROM saves it.
 int RunDump(const ParsedCommand& command);
 
 // The dump against a given backend (the tests use a simulated one).
@@ -23,9 +23,11 @@ int DumpCalibration(HidBackend& backend, std::string_view program, const char* o
 // it is not plugged in or cannot be opened.
 bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device);
 
-// Runs action on the system's hidraw devices, or with bSimulate on the
-// simulated device named (its EEPROM kept in the user's state folder, as the
-// tools keep it). Returns kExitUsage for another name, kExitFailed when the
-// simulated device's EEPROM file cannot be used.
-int WithDeviceBackend(std::string_view device, bool bSimulate,
-                      const std::function<int(HidBackend&)>& action);
+// Runs action for the device the command's first operand names: on the
+// system's hidraw devices, with --simulate on the simulated device (its EEPROM
+// kept in the user's state folder, as the tools keep it), with --replay on the
+// device recorded in that file; --record records the traffic in its file.
+// Returns kExitUsage for another name or --simulate with --replay,
+// kExitFailed when the simulated device's EEPROM file, the recording or the
+// replay cannot be used.
+int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action);

@@ -174,14 +174,14 @@ int ListCalibrationBackups() {
 }
 
 int RunRestore(const ParsedCommand& command) {
-    return WithDeviceBackend(command.Operand(0), command.Has("--simulate"), [&](HidBackend& b) {
+    return WithDeviceBackend(command, [&](HidBackend& b) {
         return RestoreCalibration(b, command.Operand(0), command.Operand(1),
                                   command.Has("--dry-run"));
     });
 }
 
 int RunVerify(const ParsedCommand& command) {
-    return WithDeviceBackend(command.Operand(0), command.Has("--simulate"), [&](HidBackend& b) {
+    return WithDeviceBackend(command, [&](HidBackend& b) {
         return VerifyCalibration(b, command.Operand(0), command.Operand(1));
     });
 }

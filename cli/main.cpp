@@ -42,15 +42,17 @@ constexpr CommandSpec kCommands[] = {
      "  --table  16 bytes a line, each led by the decimal address of its first byte,\n"
      "           as the simulated devices' panels show the EEPROM\n",
      RunImage},
-    {"dump", "throttle|joystick OUT", "--simulate",
+    {"dump", "throttle|joystick OUT", "--simulate --replay=FILE --record=FILE",
      "save the device's calibration area as OUT, as the tool's READ EEPROM does",
      "Reads the device's calibration area (throttle: EEPROM 0 to 62; joystick: 110\n"
      "to 127) and saves it as OUT in the format of the defaults file. The lines the\n"
      "EEPROM does not hold come from the defaults file in the working directory.\n"
      "\n"
-     "  --simulate  read a simulated device instead\n",
+     "  --simulate       read a simulated device instead\n"
+     "  --replay=FILE    read the device recorded in FILE instead\n"
+     "  --record=FILE    record every report to and from the device in FILE\n",
      RunDump},
-    {"restore", "throttle|joystick FILE", "--simulate --dry-run",
+    {"restore", "throttle|joystick FILE", "--simulate --dry-run --replay=FILE --record=FILE",
      "write the device's calibration area back from a backup, dump or defaults file",
      "Writes the device's calibration area (throttle: EEPROM 18 to 62; joystick: 110\n"
      "to 127) from FILE: from a backup the bytes it holds, byte for byte; from a dump\n"
@@ -60,16 +62,20 @@ constexpr CommandSpec kCommands[] = {
      "that does not load and a backup of the other device are refused. Exit status 1\n"
      "when nothing or not everything was written (the message says which).\n"
      "\n"
-     "  --dry-run   only list the fields that would change: no backup, no write\n"
-     "  --simulate  write to the simulated device instead\n",
+     "  --dry-run        only list the fields that would change: no backup, no write\n"
+     "  --simulate       write to the simulated device instead\n"
+     "  --replay=FILE    write to the device recorded in FILE instead\n"
+     "  --record=FILE    record every report to and from the device in FILE\n",
      RunRestore},
-    {"verify", "throttle|joystick FILE", "--simulate",
+    {"verify", "throttle|joystick FILE", "--simulate --replay=FILE --record=FILE",
      "check that the device holds what a restore of FILE would write",
      "Exit status 0 when the device's calibration area (throttle: EEPROM 18 to 62;\n"
      "joystick: 110 to 127) holds what a restore of FILE would write there; 1 with\n"
      "the fields that differ (device -> file) otherwise.\n"
      "\n"
-     "  --simulate  check the simulated device instead\n",
+     "  --simulate       check the simulated device instead\n"
+     "  --replay=FILE    check the device recorded in FILE instead\n"
+     "  --record=FILE    record every report to and from the device in FILE\n",
      RunVerify},
     {"diff", "throttle|joystick FILE_A FILE_B", "", "list the fields that differ between two files",
      "Both files are loaded as the tool loads its defaults file; each field whose\n"

@@ -68,6 +68,11 @@ struct HidDeviceInfo {
     uint16_t productId = 0;
     uint16_t usagePage = 0;  // of the top-level application collection
     uint16_t usage = 0;
+    // What a recording of the device names it by: the bus type (as the
+    // kernel numbers them), the device's name and its physical path.
+    uint16_t bus = 0;
+    std::string name;
+    std::string phys;
 };
 
 // Where HID devices come from: the system's hidraw devices, or simulated ones.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The start of a program: the Qt application set up for a dialog program, and
-// the one option the programs take.
+// the options the programs take.
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +12,8 @@ namespace ui {
 
 struct ProgramOptions {
     bool bSimulate = false;  // run against the built-in simulated device
+    QString recordPath;      // --record FILE: the device's reports recorded to FILE
+    QString replayPath;      // --replay FILE: the device recorded in FILE stands in
     // When the program is not to run: what to print, and the exit status
     // (--help: the usage on standard output, 0; a wrong option: the error and
     // the usage on standard error, 2).

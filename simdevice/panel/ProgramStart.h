@@ -1,12 +1,14 @@
 #pragma once
 
 // How both programs start: Qt set up, the options read, and the program's
-// dialog run against the system's hidraw devices or, with --simulate, against
-// a simulated device with its panel beside the dialog. The simulated device
+// dialog run against the system's hidraw devices, with --simulate against a
+// simulated device with its panel beside the dialog, or with --replay against
+// a recorded device; --record records whichever it is. The simulated device
 // keeps its EEPROM in the user's state folder; a file there that cannot be
 // used ends the start with the reason.
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "platform/hid/hidraw/HidrawBackend.h"
+#include "platform/hid/replay/TracedBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtUserPrompts.h"
@@ -65,13 +68,26 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
         }
         panel = std::make_unique<Panel>(simulated, simulated.Attach(model));
     }
+    TracedBackend traced;
+    std::string message;
+    if (!traced.SetUp(options.bSimulate ? static_cast<HidBackend&>(simulated) : hidraw,
+                      QFile::encodeName(options.replayPath).toStdString(),
+                      QFile::encodeName(options.recordPath).toStdString(),
+                      std::string(pszApplicationName) + " " + VYRN_VERSION, message)) {
+        std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
+        return 1;
+    }
     ui::QtUserPrompts prompts;
-    Dialog dialog(options.bSimulate ? static_cast<HidBackend&>(simulated) : hidraw, prompts);
+    Dialog dialog(traced.Backend(), prompts);
     if (panel) {
         // The panel must stay usable while the dialog runs modally.
         dialog.setWindowModality(Qt::WindowModal);
         panel->PlaceBeside(dialog);
     }
     dialog.DoModal();
+    if (!traced.Finish(message)) {
+        std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -21,7 +21,8 @@ struct UsageCase {
 // or ends with another status than 2.
 TEST(VyrncalCommandLineTest, UsageErrorsNameTheFaultAndTheCommandsUsage) {
     TempFolder folder;
-    const std::string dumpUsage = "usage: vyrncal dump throttle|joystick OUT [--simulate]";
+    const std::string dumpUsage =
+        "usage: vyrncal dump throttle|joystick OUT [--simulate] [--replay FILE] [--record FILE]";
     const std::string checkUsage = "usage: vyrncal check throttle|joystick FILE [--strict] [--hex]";
     const std::string overview = "usage: vyrncal COMMAND ARGUMENTS... [OPTIONS]";
     const UsageCase cases[] = {

@@ -34,8 +34,10 @@ bool HasLine(const std::string& text, const std::string& line) {
 
 }  // namespace
 
-UhidBridge::UhidBridge(std::string phys, OutputReportSeen onOutputReport)
-    : m_sPhys(std::move(phys)), m_onOutputReport(std::move(onOutputReport)) {
+UhidBridge::UhidBridge(std::string phys, OutputReportSeen onOutputReport, OpenSeen onOpen)
+    : m_sPhys(std::move(phys)),
+      m_onOutputReport(std::move(onOutputReport)),
+      m_onOpen(std::move(onOpen)) {
     if (!m_device.Open()) {
         m_sError = m_device.Error();
         return;
@@ -212,6 +214,9 @@ void UhidBridge::OnUhidEvent() {
         case UhidEvent::Kind::Open:
             m_bOpen = true;
             m_nextReport = Clock::now();
+            if (m_onOpen) {
+                m_onOpen();
+            }
             break;
         case UhidEvent::Kind::Close:
         case UhidEvent::Kind::Stop:

@@ -24,7 +24,7 @@
 // after the delay the model asks for.
 //
 // Every operation may come from any thread but the bridge's own (the
-// OutputReportSeen callback); each runs on the bridge's thread and returns
+// OutputReportSeen and OpenSeen callbacks); each runs on the bridge's thread and returns
 // when done, 1 on success and 0 on failure with the reason in Error().
 // Destroying the bridge unplugs its device.
 class UhidBridge {
@@ -32,11 +32,15 @@ public:
     // Runs on the bridge's thread for each output report that reaches the
     // device, report ID in byte 0, before the model sees it.
     using OutputReportSeen = std::function<void(std::span<const uint8_t>)>;
+    // Runs on the bridge's thread each time the kernel tells that a file
+    // has opened the device while none had it open.
+    using OpenSeen = std::function<void()>;
 
     // phys becomes the device's HID_PHYS: it tells this device from others
     // with the same IDs, so it must differ between bridges that run at once.
     // Opens /dev/uhid; when that fails, every operation fails with the reason.
-    explicit UhidBridge(std::string phys, OutputReportSeen onOutputReport = {});
+    explicit UhidBridge(std::string phys, OutputReportSeen onOutputReport = {},
+                        OpenSeen onOpen = {});
     ~UhidBridge();
     UhidBridge(const UhidBridge&) = delete;
     UhidBridge& operator=(const UhidBridge&) = delete;
@@ -78,6 +82,7 @@ private:
 
     const std::string m_sPhys;
     const OutputReportSeen m_onOutputReport;
+    const OpenSeen m_onOpen;
 
     std::mutex m_callMutex;  // guards the calls waiting for the thread
     std::deque<std::packaged_task<int()>> m_calls;

@@ -1,9 +1,12 @@
 // vyrn_uhid_bridge: runs a firmware model behind the kernel's /dev/uhid, so
 // that programs find, open, read and write it through hidraw like a USB device.
 //
-//   vyrn_uhid_bridge [MODEL]      MODEL: throttle (the default) or joystick
+//   vyrn_uhid_bridge [MODEL]          MODEL: throttle (the default) or joystick
+//   vyrn_uhid_bridge --replay FILE    the device recorded in FILE
 //
-// The device is plugged in at start, its HID_PHYS "vyrn-uhid-bridge/PID".
+// The device is plugged in at start, its HID_PHYS "vyrn-uhid-bridge/PID". A
+// recording starts to play when the device is first opened; when it has
+// ended, the device is unplugged and the bridge says "ended".
 // Commands come on standard input, one a line, and each gets one line of reply
 // on standard output:
 //
@@ -31,6 +34,7 @@
 
 #include "Hex.h"
 #include "UhidBridge.h"
+#include "platform/hid/replay/ReplayBackend.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/ThrottleModel.h"
 
@@ -103,13 +107,40 @@ bool OnCommand(UhidBridge& bridge, const std::shared_ptr<SimDeviceModel>& model,
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::shared_ptr<SimDeviceModel> model = MakeModel(argc > 1 ? argv[1] : "throttle");
-    if (argc > 2 || !model) {
-        std::fprintf(stderr, "usage: vyrn_uhid_bridge [throttle|joystick]\n");
+    const std::string_view first = argc > 1 ? argv[1] : "throttle";
+    std::unique_ptr<RecordingPlayer> player;
+    std::shared_ptr<SimDeviceModel> model;
+    if (first == "--replay" && argc == 3) {
+        Recording recording;
+        RecordingError error;
+        if (!ReadRecordingFile(argv[2], recording, error)) {
+            std::fprintf(stderr, "vyrn_uhid_bridge: cannot replay %s\n",
+                         DescribeRecordingError(argv[2], error).c_str());
+            return 1;
+        }
+        player = std::make_unique<RecordingPlayer>(recording);
+        model = player->Model();
+    } else if (argc <= 2) {
+        model = MakeModel(first);
+    }
+    if (!model) {
+        std::fprintf(stderr, "usage: vyrn_uhid_bridge [throttle|joystick | --replay FILE]\n");
         return 2;
     }
-    UhidBridge bridge("vyrn-uhid-bridge/" + std::to_string(getpid()),
-                      [](std::span<const uint8_t> report) { Say("output " + ToHex(report)); });
+    UhidBridge bridge(
+        "vyrn-uhid-bridge/" + std::to_string(getpid()),
+        [](std::span<const uint8_t> report) { Say("output " + ToHex(report)); },
+        [&] {
+            if (player) {
+                player->Start([&](const std::vector<uint8_t>& report) {
+                                  bridge.SendInputReport(report);
+                              },
+                              [&] {
+                                  bridge.Unplug();
+                                  Say("ended");
+                              });
+            }
+        });
     if (!bridge.Plug(model)) {
         std::fprintf(stderr, "vyrn_uhid_bridge: %s\n", bridge.Error().c_str());
         return 1;
@@ -118,5 +149,8 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line) && OnCommand(bridge, model, line)) {
     }
+    // The player sends through the bridge: it stops first.
+    bridge.Unplug();
+    player.reset();
     return 0;
 }

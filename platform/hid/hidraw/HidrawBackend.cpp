@@ -94,28 +94,38 @@ bool ParseHex16(std::string_view text, uint16_t& value) {
     return true;
 }
 
-// HID_ID=bus:vendor:product, each in hex, as the HID device's uevent gives it.
-// A vendor or product beyond 16 bits is taken as unknown rather than cut,
-// so that it can never pass for another device.
-bool ParseHidId(std::string_view uevent, uint16_t& vendorId, uint16_t& productId) {
-    constexpr std::string_view kKey = "HID_ID=";
+// The value of KEY=value in a uevent file; nothing when the key is not there.
+std::optional<std::string_view> UeventValue(std::string_view uevent, std::string_view key) {
     while (!uevent.empty()) {
         const size_t lineEnd = std::min(uevent.find('\n'), uevent.size());
         std::string_view line = uevent.substr(0, lineEnd);
         uevent.remove_prefix(std::min(lineEnd + 1, uevent.size()));
-        if (!line.starts_with(kKey)) {
-            continue;
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+            return line.substr(key.size() + 1);
         }
-        line.remove_prefix(kKey.size());
-        const size_t first = line.find(':');
-        const size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
-        if (second == line.npos) {
-            return false;
-        }
-        return ParseHex16(line.substr(first + 1, second - first - 1), vendorId) &&
-               ParseHex16(line.substr(second + 1), productId);
     }
-    return false;
+    return std::nullopt;
+}
+
+// HID_ID=bus:vendor:product, each in hex, as the HID device's uevent gives it.
+// A vendor or product beyond 16 bits is taken as unknown rather than cut,
+// so that it can never pass for another device. The bus only names the device
+// in a recording: when it cannot be read, it stays 0.
+bool ParseHidId(std::string_view uevent, uint16_t& bus, uint16_t& vendorId, uint16_t& productId) {
+    const std::optional<std::string_view> id = UeventValue(uevent, "HID_ID");
+    if (!id) {
+        return false;
+    }
+    const size_t first = id->find(':');
+    const size_t second = first == id->npos ? id->npos : id->find(':', first + 1);
+    if (second == id->npos) {
+        return false;
+    }
+    if (!ParseHex16(id->substr(0, first), bus)) {
+        bus = 0;
+    }
+    return ParseHex16(id->substr(first + 1, second - first - 1), vendorId) &&
+           ParseHex16(id->substr(second + 1), productId);
 }
 
 // N of a class entry named hidrawN.
@@ -237,9 +247,13 @@ std::vector<HidDeviceInfo> HidrawBackend::EnumerateDevices() {
         const fs::path hidDevice = fs::path(m_sysfsClassDir) / name / "device";
         HidDeviceInfo info;
         const auto uevent = ReadWholeFile(hidDevice / "uevent");
-        info.idsKnown = uevent && ParseHidId(*uevent, info.vendorId, info.productId);
+        info.idsKnown = uevent && ParseHidId(*uevent, info.bus, info.vendorId, info.productId);
         if (!info.idsKnown) {
             info.vendorId = info.productId = 0;
+        }
+        if (uevent) {
+            info.name = UeventValue(*uevent, "HID_NAME").value_or("");
+            info.phys = UeventValue(*uevent, "HID_PHYS").value_or("");
         }
         const auto descriptorFile = ReadWholeFile(hidDevice / "report_descriptor");
         HidDescriptor descriptor;

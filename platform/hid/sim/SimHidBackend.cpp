@@ -21,6 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The bus type the kernel gives a virtual device.
+constexpr uint16_t kSimBus = 0x06;
 // A device thread at rate 0 still looks at the model's rate this often.
 constexpr auto kRateRecheck = std::chrono::milliseconds(10);
 // Reports owed after a stall longer than this are not sent in a burst.
@@ -370,7 +372,13 @@ void SimHidBackend::SetOpenError(DeviceId id, int osError) {
     }
 }
 
-bool SimHidBackend::SendInputReport(DeviceId id) {
+bool SimHidBackend::SendInputReport(DeviceId id) { return Deliver(id, nullptr); }
+
+bool SimHidBackend::SendInputReport(DeviceId id, const std::vector<uint8_t>& report) {
+    return Deliver(id, &report);
+}
+
+bool SimHidBackend::Deliver(DeviceId id, const std::vector<uint8_t>* report) {
     const std::shared_ptr<Device> device = Find(id);
     if (!device) {
         return false;
@@ -379,7 +387,7 @@ bool SimHidBackend::SendInputReport(DeviceId id) {
     if (!device->plugged) {
         return false;
     }
-    device->DeliverLocked(device->model->MakeInputReport());
+    device->DeliverLocked(report != nullptr ? *report : device->model->MakeInputReport());
     return true;
 }
 
@@ -401,6 +409,9 @@ std::vector<HidDeviceInfo> SimHidBackend::EnumerateDevices() {
             info.vendorId = attributes.VendorID;
             info.productId = attributes.ProductID;
         }
+        info.bus = kSimBus;
+        info.name = device->model->Name();
+        info.phys = device->path;
         HidDescriptor descriptor;
         if (ParseReportDescriptor(device->model->ReportDescriptor(), descriptor)) {
             info.usagePage = descriptor.usagePage;

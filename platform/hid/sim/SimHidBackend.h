@@ -68,6 +68,8 @@ public:
     // Sends one ordinary input report now, whatever the rate; false when the
     // device is unplugged.
     bool SendInputReport(DeviceId id);
+    // Sends this input report now, report ID in byte 0, as the device's own.
+    bool SendInputReport(DeviceId id, const std::vector<uint8_t>& report);
 
     std::vector<HidDeviceInfo> EnumerateDevices() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
@@ -77,6 +79,8 @@ private:
     class File;
 
     std::shared_ptr<Device> Find(DeviceId id) const;
+    // The report given, or the model's next ordinary one.
+    bool Deliver(DeviceId id, const std::vector<uint8_t>* report);
 
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Device>> m_devices;  // in attach order, index = id

@@ -24,7 +24,13 @@ private:
 };
 
 HidDeviceInfo Device(std::string path, uint16_t usagePage, uint16_t usage) {
-    return HidDeviceInfo{std::move(path), true, 0x5E1C, 0x7B31, usagePage, usage};
+    HidDeviceInfo info;
+    info.path = std::move(path);
+    info.vendorId = 0x5E1C;
+    info.productId = 0x7B31;
+    info.usagePage = usagePage;
+    info.usage = usage;
+    return info;
 }
 
 std::vector<std::string> VisitedPaths(HidBackend& backend, size_t stopAfter = SIZE_MAX) {

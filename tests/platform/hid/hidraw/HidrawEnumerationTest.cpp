@@ -34,7 +34,8 @@ struct Entry {
 };
 
 std::string Uevent(const char* hidId) {
-    return std::string("DRIVER=hid-generic\nHID_ID=") + hidId + "\nHID_NAME=Flight Set\n";
+    return std::string("DRIVER=hid-generic\nHID_ID=") + hidId +
+           "\nHID_NAME=Flight Set\nHID_PHYS=usb-0000:00:14.0-2/input0\n";
 }
 
 // A sysfs class folder and a device folder in a temporary folder, as the
@@ -91,23 +92,25 @@ const std::vector<Entry> kMachine = {
 // Catches hidraw10 sorted before hidraw2 (an order that changes with the
 // numbers the kernel hands out), IDs read from the wrong HID_ID field or
 // taken from a malformed or 17-bit value, the usage not taken from the
-// top-level collection or kept from a descriptor that does not parse, and a
-// path given for a missing node.
+// top-level collection or kept from a descriptor that does not parse, a
+// path given for a missing node, and the bus, name and physical path a
+// recording names the device by not taken from the uevent.
 TEST(HidrawEnumerationTest, ListsEveryEntryFromSysfs) {
     const FakeHidrawTree tree(kMachine);
     HidrawBackend backend(tree.ClassDir(), tree.DeviceDir());
     const struct {
         std::string path;
         bool idsKnown;
-        uint16_t vendorId, productId, usagePage, usage;
+        uint16_t vendorId, productId, usagePage, usage, bus;
+        const char* name;
     } expected[] = {
-        {tree.Node(2), true, 0x5E1C, 0x7B32, 0x01, 0x04},
-        {tree.Node(3), true, 0x046D, 0xC31C, 0x01, 0x06},
-        {tree.Node(4), false, 0, 0, 0x01, 0x05},
-        {tree.Node(5), false, 0, 0, 0x01, 0x05},
-        {"", true, 0x5E1C, 0x7B31, 0x01, 0x04},
-        {tree.Node(7), false, 0, 0, 0, 0},
-        {tree.Node(10), true, 0x5E1C, 0x7B31, 0x01, 0x04},
+        {tree.Node(2), true, 0x5E1C, 0x7B32, 0x01, 0x04, 3, "Flight Set"},
+        {tree.Node(3), true, 0x046D, 0xC31C, 0x01, 0x06, 3, "Flight Set"},
+        {tree.Node(4), false, 0, 0, 0x01, 0x05, 0, ""},
+        {tree.Node(5), false, 0, 0, 0x01, 0x05, 3, "Flight Set"},
+        {"", true, 0x5E1C, 0x7B31, 0x01, 0x04, 5, "Flight Set"},
+        {tree.Node(7), false, 0, 0, 0, 0, 3, "Flight Set"},
+        {tree.Node(10), true, 0x5E1C, 0x7B31, 0x01, 0x04, 3, "Flight Set"},
     };
     const std::vector<HidDeviceInfo> devices = backend.EnumerateDevices();
     ASSERT_EQ(devices.size(), std::size(expected));
@@ -120,6 +123,9 @@ TEST(HidrawEnumerationTest, ListsEveryEntryFromSysfs) {
         EXPECT_EQ(d.productId, expected[i].productId);
         EXPECT_EQ(d.usagePage, expected[i].usagePage);
         EXPECT_EQ(d.usage, expected[i].usage);
+        EXPECT_EQ(d.bus, expected[i].bus);
+        EXPECT_EQ(d.name, expected[i].name);
+        EXPECT_EQ(d.phys, *expected[i].name ? "usb-0000:00:14.0-2/input0" : "");
     }
 }
 

@@ -1,0 +1,6 @@
+#include "RecordingBenches.h"
+
+std::vector<ReplayBenchKind> ReplayBenchKinds() {
+    return {{"simulated",
+             [](const std::string& path) { return std::make_unique<SimReplayBench>(path); }}};
+}

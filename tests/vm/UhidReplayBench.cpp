@@ -1,0 +1,5 @@
+#include "UhidReplayBench.h"
+
+std::vector<ReplayBenchKind> ReplayBenchKinds() {
+    return {{"uhid", [](const std::string& path) { return std::make_unique<UhidReplayBench>(path); }}};
+}
