@@ -55,10 +55,50 @@ TEST_F(LinkFixture, PauseIsAcknowledgedOnlyAfterThePendingReportAndWithdrawnItRe
     EXPECT_EQ(Counters().readsWaiting, 0u);
     EXPECT_EQ(link.reportCount, 1u);
 
-    link.m_bPauseReader = false;
+    link.ResumeReader();
     ASSERT_TRUE(WaitUntil([&] { return link.reportCount == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return Counters().readsWaiting == 1; }));
     EXPECT_FALSE(link.m_bReaderPaused);
+}
+
+// Catches a held-off reader that waits only for the withdrawal: the close
+// would then wait out its time limit.
+TEST_F(LinkFixture, StopWhileHeldOffEndsTheReaderAtOnce) {
+    Connect();
+    link.m_bPauseReader = true;
+    backend.SendInputReport(id);
+    ASSERT_TRUE(WaitUntil([&] { return link.m_bReaderPaused.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    link.CloseDevice();
+    EXPECT_LT(ElapsedSince(start), std::chrono::milliseconds(kCloseWaitMs / 2));
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(Counters().openFiles, 0u);
+}
+
+// Catches an acknowledgement left over from an earlier hold-off: a transfer
+// would then take it while the reader has a read outstanding and race it for
+// the replies. Transfers follow each other as closely as the dialogs' can,
+// the reader's device sending a report whenever the reader waits for one.
+TEST_F(LinkFixture, EveryAcknowledgementFindsTheReaderWithoutARead) {
+    Connect();
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        while (!done) {
+            WaitUntil([&] { return done || (link.m_bPauseReader && Counters().readsWaiting == 1); });
+            if (!done) {
+                backend.SendInputReport(id);
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(link.PauseReader());
+        EXPECT_EQ(Counters().readsWaiting, 0u);
+        EXPECT_TRUE(link.m_bReaderPaused);
+        link.ResumeReader();
+    }
+    done = true;
+    device.join();
 }
 
 // Catches a reader that processes stale or empty buffers after an unplug, gives

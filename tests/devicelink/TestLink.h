@@ -20,6 +20,8 @@ public:
     using DeviceLink::m_bReaderPaused;
     using DeviceLink::m_nInBufLen;
     using DeviceLink::m_szDevicePath;
+    using DeviceLink::PauseReader;
+    using DeviceLink::ResumeReader;
 
     struct Report {
         std::vector<uint8_t> buffer;
