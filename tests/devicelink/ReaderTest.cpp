@@ -84,7 +84,8 @@ TEST_F(LinkFixture, EveryAcknowledgementFindsTheReaderWithoutARead) {
     std::atomic<bool> done{false};
     std::thread device([&] {
         while (!done) {
-            WaitUntil([&] { return done || (link.m_bPauseReader && Counters().readsWaiting == 1); });
+            WaitUntil(
+                [&] { return done || (link.m_bPauseReader && Counters().readsWaiting == 1); });
             if (!done) {
                 backend.SendInputReport(id);
             }
