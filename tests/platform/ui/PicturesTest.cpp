@@ -28,6 +28,38 @@ TEST(Pictures, PictureIsDrawnFromItsVectorsAtTheDevicePixelRatio) {
     EXPECT_EQ(image.pixelColor(21, 40), QColor(Qt::white));
 }
 
+TEST(Pictures, KeptRenderingIsRedrawnWhenTheSizeOrThePixelRatioChanges) {
+    // Catches a picture that paints its first rendering for ever: after a change of
+    // the device-pixel ratio or of the picture's size the kept pixels would be scaled
+    // and blur the edge at x = 10.5 (in drawing units), or show the old size.
+    ui::ScriptedUserPrompts prompts;
+    uitest::TestDialog dialog(prompts);
+    auto* picture = static_cast<ui::SvgPicture*>(dialog.Control(uitest::kEdgePicture));
+    struct Case {
+        qreal ratio;
+        QSize size;      // of the picture, in its own pixels
+        int lastBlackX;  // in device pixels, on the middle row
+    };
+    const Case cases[] = {
+        // The second and the third have the same pixels at different ratios.
+        {1.0, {60, 40}, 9},   {2.0, {60, 40}, 20}, {1.0, {120, 80}, 20},
+        {2.0, {120, 80}, 41}, {1.0, {60, 40}, 9},  {1.5, {60, 40}, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ratio << " " << c.size.width());
+        picture->resize(c.size);
+        const QSize pixels = (QSizeF(c.size) * c.ratio).toSize();
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::white);
+        picture->render(&image);
+        const int y = pixels.height() / 2;
+        EXPECT_EQ(image.pixelColor(c.lastBlackX, y), QColor(Qt::black));
+        EXPECT_EQ(image.pixelColor(c.lastBlackX + 2, y), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(pixels.width() - 1, y), QColor(Qt::white));
+    }
+}
+
 TEST(Pictures, IconHoldsEachImageDrawnForItsSize) {
     // Catches an icon that scales one drawing to every size instead of using the one
     // drawn for the small size, or that lacks a size.
