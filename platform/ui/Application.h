@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QWidget;
+
 namespace ui {
 
 struct ProgramOptions {
@@ -24,5 +28,10 @@ void SetUpApplication(const char* pszApplicationName);
 
 // arguments: the program's arguments after Qt has taken its own out.
 ProgramOptions ParseProgramOptions(const QStringList& arguments);
+
+// Runs action once, on the user-interface thread, as soon as the window's first
+// paint is done: for what can wait until the window is on screen. Nothing runs
+// when the window goes before it was painted.
+void RunAfterFirstPaint(QWidget& window, std::function<void()> action);
 
 }  // namespace ui

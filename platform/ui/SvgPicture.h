@@ -50,8 +50,8 @@ struct SvgIconImage {
     int nPixels;
 };
 
-// An icon with one image per entry, each rendered from its SVG at its size; an SVG
-// named by several entries is parsed once.
+// An icon with one image per entry, each rendered from its SVG at its size when the
+// icon is first shown at that size; an SVG named by several entries is parsed once.
 QIcon RenderSvgIcon(std::span<const SvgIconImage> images);
 
 }  // namespace ui

@@ -2,7 +2,7 @@
 
 // How both programs start: Qt set up, the options read, and the program's
 // dialog run against the system's hidraw devices or, with --simulate, against
-// a simulated device with its panel beside the dialog.
+// a simulated device with its panel beside the dialog, shown once the dialog is.
 
 #include <QApplication>
 
@@ -29,16 +29,22 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName) 
 
     HidrawBackend hidraw;
     SimHidBackend simulated;
-    std::unique_ptr<Panel> panel;
+    SimHidBackend::DeviceId device = -1;
     if (options.bSimulate) {
-        panel = std::make_unique<Panel>(simulated, simulated.Attach(std::make_shared<Model>()));
+        device = simulated.Attach(std::make_shared<Model>());
     }
+    std::unique_ptr<Panel> panel;
     ui::QtUserPrompts prompts;
     Dialog dialog(options.bSimulate ? static_cast<HidBackend&>(simulated) : hidraw, prompts);
-    if (panel) {
+    if (options.bSimulate) {
         // The panel must stay usable while the dialog runs modally.
         dialog.setWindowModality(Qt::WindowModal);
-        panel->PlaceBeside(dialog);
+        // Its widgets and fonts come a moment after the dialog is on screen
+        // instead of holding the dialog back.
+        ui::RunAfterFirstPaint(dialog, [&] {
+            panel = std::make_unique<Panel>(simulated, device);
+            panel->PlaceBeside(dialog);
+        });
     }
     dialog.DoModal();
     return 0;
