@@ -40,27 +40,18 @@ DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBac
 }
 
 void DevicePanel::PlaceBeside(QWidget& window) {
-    // A window manager may still place the windows as it likes.
+    // The two windows side by side in the middle of the screen; a window
+    // manager may still place them as it likes.
+    window.adjustSize();
     adjustSize();
     const QRect available = window.screen()->availableGeometry();
     const int gap = 12;
-    if (!window.isVisible()) {
-        // The two side by side in the middle of the screen.
-        window.adjustSize();
-        const int left = available.left() +
-                         std::max(0, (available.width() - window.width() - gap - width()) / 2);
-        const int top = available.top() +
-                        std::max(0, (available.height() - std::max(window.height(), height())) / 2);
-        window.move(left, top);
-    }
-    // A window on screen stays where it is: the panel goes to its right, or to
-    // its left where the screen ends first.
-    const QRect frame = window.frameGeometry();
-    int left = frame.right() + 1 + gap;
-    if (left + width() > available.right() + 1) {
-        left = std::max(available.left(), frame.left() - gap - width());
-    }
-    move(left, frame.top());
+    const int left =
+        available.left() + std::max(0, (available.width() - window.width() - gap - width()) / 2);
+    const int top = available.top() +
+                    std::max(0, (available.height() - std::max(window.height(), height())) / 2);
+    window.move(left, top);
+    move(left + window.frameGeometry().width() + gap, top);
     show();
 }
 

@@ -28,8 +28,7 @@ public:
     DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
                 int nFirstAddress, int nCount);
 
-    // Shows the panel to the right of the window: the two centred on the screen
-    // when the window is not shown yet, beside it where it is when it is.
+    // Shows the panel to the right of the window, the two centred on the screen.
     void PlaceBeside(QWidget& window);
 
 protected:
