@@ -277,8 +277,13 @@ void BM_StartToDialogShown(benchmark::State& state) {
     state.counters["rss_ratio"] = Median(programKb) / Median(bareKb);
 }
 
-// range(0): 0 throttle, 1 joystick; range(1): --simulate. Offscreen only.
+// range(0): 0 throttle, 1 joystick; range(1): --simulate; range(2): xcb.
 void BM_EndAfterLastWindowClosed(benchmark::State& state) {
+    const Platform platform = PlatformFor(state.range(2) != 0);
+    if (platform.name == "xcb" && platform.display.empty()) {
+        state.SkipWithError("no Xvfb server could be started");
+        return;
+    }
     const std::vector<std::string> program =
         ProgramArguments(static_cast<int>(state.range(0)), state.range(1) != 0);
     const std::vector<std::string> bare = {VYRN_BARE_DIALOG};
@@ -286,8 +291,8 @@ void BM_EndAfterLastWindowClosed(benchmark::State& state) {
     const int runs = std::max(1, g_pairs / 4);
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
-            const auto b = StartOnce(bare, "offscreen", "", Then::Close);
-            const auto p = StartOnce(program, "offscreen", "", Then::Close);
+            const auto b = StartOnce(bare, platform.name, platform.display, Then::Close);
+            const auto p = StartOnce(program, platform.name, platform.display, Then::Close);
             if (!b || !p) {
                 state.SkipWithError("a program did not show its dialog or did not end");
                 return;
@@ -317,10 +322,13 @@ BENCHMARK(BM_StartToDialogShown)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_EndAfterLastWindowClosed)
-    ->ArgNames({"joystick", "simulate"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
+    ->ArgNames({"joystick", "simulate", "xcb"})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
