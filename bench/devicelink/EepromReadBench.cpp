@@ -15,14 +15,18 @@
 //
 // Counters: read_us and floor_us (means over the pairs), cost_ratio (their
 // quotient, the figure that counts) and pair_ratio_p50 (the median of the
-// pairs' own quotients).
+// pairs' own quotients). Beside it, how often a reader held off through a
+// write wakes.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -71,7 +75,10 @@ public:
     using DeviceLink::DeviceLink;
     ~QuietLink() override { CloseDevice(); }
 
+    std::atomic<pid_t> readerThread{0};
+
 protected:
+    void OnReaderStart() override { readerThread = gettid(); }
     void ShowDebugMessage(const std::string& text, const std::string& /*detail*/) override {
         std::fprintf(stderr, "Debug: %s\n", text.c_str());
     }
@@ -177,6 +184,54 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
     state.counters["cost_ratio"] = mean(readUs) / mean(floorUs);
     state.counters["pair_ratio_p50"] = pairRatios[kPairs / 2];
 }
+
+// How often a thread has given up the processor to wait, from the system's count.
+double VoluntarySwitches(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        constexpr char kKey[] = "voluntary_ctxt_switches:";
+        if (line.rfind(kKey, 0) == 0) {
+            return std::strtod(line.c_str() + sizeof kKey - 1, nullptr);
+        }
+    }
+    return 0;
+}
+
+// How often the reader wakes while a write holds it off: the write waits
+// 250 ms before each of its four commands (63 bytes, 20 to a 24-byte report), the
+// device going on sending 1000 reports a second that the reader leaves queued.
+void BM_ReaderWakeUpsThroughAWrite(benchmark::State& state) {
+    SimHidBackend backend;
+    auto throttle =
+        std::make_shared<ThrottleModel>(FirmwareOptions{.reportLength = 24, .reportRateHz = 1000});
+    backend.Attach(throttle);
+    QuietLink link(backend, kThrottleVendorProductWord);
+    link.DiscoverDevice();
+    while (link.IsConnected() && link.readerThread == 0) {
+        std::this_thread::yield();
+    }
+    std::array<uint8_t, kCount> bytes{};
+    double wakeUps = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const double before = VoluntarySwitches(link.readerThread);
+        const auto start = Clock::now();
+        if (!link.WriteEeprom(kAddress, kCount, bytes)) {
+            state.SkipWithError("the write did not go out");
+            return;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        wakeUps += VoluntarySwitches(link.readerThread) - before;
+    }
+    state.counters["reader_wakeups"] = wakeUps / static_cast<double>(state.iterations());
+    state.counters["reader_wakeups_per_s"] = wakeUps / seconds;
+}
+
+BENCHMARK(BM_ReaderWakeUpsThroughAWrite)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_ReadEepromAgainstItsFloor)
     ->ArgName("reports_per_s")
