@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -244,65 +245,73 @@ std::vector<std::string> ProgramArguments(int program, bool bSimulate) {
     return argv;
 }
 
-// range(0): 0 throttle, 1 joystick; range(1): --simulate; range(2): xcb.
-void BM_StartToDialogShown(benchmark::State& state) {
+// Starts the bare program and the program that the state's arguments name
+// alternately, count times each: range(0) 0 the throttle, 1 the joystick;
+// range(1) with --simulate; range(2) on xcb. Empty, with the state's error
+// set, when one of them failed.
+std::vector<std::pair<Run, Run>> StartPairs(benchmark::State& state, Then then, int count) {
     const Platform platform = PlatformFor(state.range(2) != 0);
     if (platform.name == "xcb" && platform.display.empty()) {
         state.SkipWithError("no Xvfb server could be started");
-        return;
+        return {};
     }
     const std::vector<std::string> program =
         ProgramArguments(static_cast<int>(state.range(0)), state.range(1) != 0);
     const std::vector<std::string> bare = {VYRN_BARE_DIALOG};
-    std::vector<double> programMs, bareMs, programKb, bareKb;
-    for (auto _ : state) {
-        for (int pair = 0; pair < g_pairs; ++pair) {
-            const auto b = StartOnce(bare, platform.name, platform.display, Then::Exit);
-            const auto p = StartOnce(program, platform.name, platform.display, Then::Exit);
-            if (!b || !p) {
-                state.SkipWithError("a start did not show its dialog");
-                return;
-            }
-            bareMs.push_back(b->startMs);
-            programMs.push_back(p->startMs);
-            bareKb.push_back(b->peakRssKb);
-            programKb.push_back(p->peakRssKb);
+    std::vector<std::pair<Run, Run>> pairs;
+    for (int pair = 0; pair < count; ++pair) {
+        const auto b = StartOnce(bare, platform.name, platform.display, then);
+        const auto p = StartOnce(program, platform.name, platform.display, then);
+        if (!b || !p) {
+            state.SkipWithError("a program did not show its dialog or did not end");
+            return {};
         }
+        pairs.emplace_back(*b, *p);
     }
-    state.counters["program_ms"] = Median(programMs);
-    state.counters["bare_ms"] = Median(bareMs);
-    state.counters["ratio"] = Median(programMs) / Median(bareMs);
-    state.counters["program_rss_mb"] = Median(programKb) / 1024;
-    state.counters["bare_rss_mb"] = Median(bareKb) / 1024;
-    state.counters["rss_ratio"] = Median(programKb) / Median(bareKb);
+    return pairs;
 }
 
-// range(0): 0 throttle, 1 joystick; range(1): --simulate; range(2): xcb.
-void BM_EndAfterLastWindowClosed(benchmark::State& state) {
-    const Platform platform = PlatformFor(state.range(2) != 0);
-    if (platform.name == "xcb" && platform.display.empty()) {
-        state.SkipWithError("no Xvfb server could be started");
-        return;
+// The median of one figure of the bare runs (first) and of the program's (second).
+std::pair<double, double> Medians(const std::vector<std::pair<Run, Run>>& pairs,
+                                  double Run::*figure) {
+    std::vector<double> bare;
+    std::vector<double> program;
+    for (const auto& [b, p] : pairs) {
+        bare.push_back(b.*figure);
+        program.push_back(p.*figure);
     }
-    const std::vector<std::string> program =
-        ProgramArguments(static_cast<int>(state.range(0)), state.range(1) != 0);
-    const std::vector<std::string> bare = {VYRN_BARE_DIALOG};
-    std::vector<double> programMs, bareMs;
-    const int runs = std::max(1, g_pairs / 4);
+    return {Median(bare), Median(program)};
+}
+
+void BM_StartToDialogShown(benchmark::State& state) {
+    std::vector<std::pair<Run, Run>> pairs;
     for (auto _ : state) {
-        for (int run = 0; run < runs; ++run) {
-            const auto b = StartOnce(bare, platform.name, platform.display, Then::Close);
-            const auto p = StartOnce(program, platform.name, platform.display, Then::Close);
-            if (!b || !p) {
-                state.SkipWithError("a program did not show its dialog or did not end");
-                return;
-            }
-            bareMs.push_back(b->endMs);
-            programMs.push_back(p->endMs);
+        pairs = StartPairs(state, Then::Exit, g_pairs);
+        if (pairs.empty()) {
+            return;
         }
     }
-    state.counters["end_ms"] = Median(programMs);
-    state.counters["bare_end_ms"] = Median(bareMs);
+    const auto [bareMs, programMs] = Medians(pairs, &Run::startMs);
+    const auto [bareKb, programKb] = Medians(pairs, &Run::peakRssKb);
+    state.counters["program_ms"] = programMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["ratio"] = programMs / bareMs;
+    state.counters["program_rss_mb"] = programKb / 1024;
+    state.counters["bare_rss_mb"] = bareKb / 1024;
+    state.counters["rss_ratio"] = programKb / bareKb;
+}
+
+void BM_EndAfterLastWindowClosed(benchmark::State& state) {
+    std::vector<std::pair<Run, Run>> pairs;
+    for (auto _ : state) {
+        pairs = StartPairs(state, Then::Close, std::max(1, g_pairs / 4));
+        if (pairs.empty()) {
+            return;
+        }
+    }
+    const auto [bareMs, programMs] = Medians(pairs, &Run::endMs);
+    state.counters["end_ms"] = programMs;
+    state.counters["bare_end_ms"] = bareMs;
 }
 
 void StartArguments(benchmark::internal::Benchmark* b) {
