@@ -73,6 +73,34 @@ TEST(Pictures, IconHoldsEachImageDrawnForItsSize) {
     EXPECT_EQ(icon.pixmap(48).toImage().pixelColor(24, 24), QColor(Qt::blue));
 }
 
+TEST(Pictures, IconAnswersEverySizeAsAnIconOfPixmapsWould) {
+    // Catches an icon rendered on demand that answers a size between its images
+    // with the smaller one or blown up, a size above them scaled up, or another
+    // mode with nothing (a disabled window would then show no icon).
+    const ui::SvgIconImage images[] = {{":/uitest/icon.svg", 48}, {":/uitest/icon_16.svg", 16}};
+    const QIcon icon = ui::RenderSvgIcon(images);
+    struct Case {
+        int asked;
+        QIcon::Mode mode;
+        int given;
+        QColor centre;
+    };
+    const Case cases[] = {
+        {16, QIcon::Normal, 16, Qt::red},  {24, QIcon::Normal, 24, Qt::blue},
+        {48, QIcon::Normal, 48, Qt::blue}, {64, QIcon::Normal, 48, Qt::blue},
+        {12, QIcon::Normal, 12, Qt::red},  {48, QIcon::Disabled, 48, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.asked << " mode " << c.mode);
+        const QPixmap pixmap = icon.pixmap(c.asked, c.mode);
+        ASSERT_EQ(pixmap.size(), QSize(c.given, c.given));
+        EXPECT_EQ(icon.actualSize(QSize(c.asked, c.asked), c.mode), QSize(c.given, c.given));
+        if (c.centre.isValid()) {
+            EXPECT_EQ(pixmap.toImage().pixelColor(c.given / 2, c.given / 2), c.centre);
+        }
+    }
+}
+
 TEST(Pictures, GrabOfTheDialogForALook) {
     // Catches a dialog that paints at another size than its layout. The PNG it leaves
     // beside the test program is there to be looked at: font, wrapping, layout.
