@@ -62,15 +62,23 @@ TEST_F(LinkFixture, PauseIsAcknowledgedOnlyAfterThePendingReportAndWithdrawnItRe
 }
 
 // Catches a held-off reader that waits only for the withdrawal: the close
-// would then wait out its time limit.
-TEST_F(LinkFixture, StopWhileHeldOffEndsTheReaderAtOnce) {
+// would wait for it for ever.
+TEST_F(LinkFixture, StopWhileHeldOffEndsTheReader) {
     Connect();
     link.m_bPauseReader = true;
     backend.SendInputReport(id);
     ASSERT_TRUE(WaitUntil([&] { return link.m_bReaderPaused.load(); }));
-    const auto start = std::chrono::steady_clock::now();
+    link.m_hStopEvent->Set();
+    const bool ended = link.m_hStoppedEvent->Wait(10'000);
+    EXPECT_TRUE(ended) << "the stop did not end the held-off reader";
+    if (ended) {
+        // Given back for the close, which waits for the same signal.
+        link.m_hStoppedEvent->Set();
+    } else {
+        // Lets a reader deaf to the stop go on to its read, which hears it.
+        link.ResumeReader();
+    }
     link.CloseDevice();
-    EXPECT_LT(ElapsedSince(start), std::chrono::milliseconds(kCloseWaitMs / 2));
     EXPECT_FALSE(link.IsConnected());
     EXPECT_EQ(Counters().openFiles, 0u);
 }
