@@ -40,8 +40,11 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName) 
         // The panel must stay usable while the dialog runs modally.
         dialog.setWindowModality(Qt::WindowModal);
         // Its widgets and fonts come a moment after the dialog is on screen
-        // instead of holding the dialog back.
+        // instead of holding the dialog back; not at all once it has closed.
         ui::RunAfterFirstPaint(dialog, [&] {
+            if (!dialog.isVisible()) {
+                return;
+            }
             panel = std::make_unique<Panel>(simulated, device);
             panel->PlaceBeside(dialog);
         });
