@@ -4,9 +4,11 @@
 // as one line to the descriptor VYRN_PROBE_FD names, then, as VYRN_PROBE_THEN
 // says:
 //   exit   ends the process at once (the start is all that is measured);
-//   close  closes every window, as a user closing the last one, and writes
-//          the clock again when that is done, so that the benchmark can take
-//          the time from there to the process's end.
+//   close  a while later (when what comes after the dialog, such as the
+//          simulated device's panel, is up too) closes every window, as a
+//          user closing the last one, and writes the clock again when that
+//          is done, so that the benchmark can take the time from there to
+//          the process's end.
 
 #include <QApplication>
 #include <QDialog>
@@ -65,9 +67,13 @@ private:
         if (!m_bClose) {
             _exit(0);
         }
-        QApplication::closeAllWindows();
-        WriteClock(m_fd);
+        QTimer::singleShot(kCloseAfterMs, this, [this] {
+            QApplication::closeAllWindows();
+            WriteClock(m_fd);
+        });
     }
+
+    static constexpr int kCloseAfterMs = 300;
 
     const int m_fd;
     const bool m_bClose;
