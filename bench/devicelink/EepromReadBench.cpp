@@ -4,12 +4,11 @@
 // bytes take in 64-byte reports. The floor's first part is the device's own
 // time, from the start to its sending of the next report; the round trips
 // are walked by hand on a file of their own after that report, with the
-// link closed meanwhile. A pair is one
-// floor and one read, measured one after the other, so that the machine's
-// load of the moment weighs on both alike; each of the two starts at the
-// same randomly drawn moment of the device's report period, at least a
-// period after the one before, so that the reopened link's reader waits for
-// its next report.
+// link closed meanwhile. A pair is one floor and one read, measured one
+// after the other, so that the machine's load of the moment weighs on both
+// alike; each of the two starts at the same randomly drawn moment of the
+// device's report period, the read only once the reopened link's reader
+// waits for its next report.
 //
 //   bench_eeprom_read [Google Benchmark flags]
 //
@@ -157,6 +156,9 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
             const bool floorDone = floor > 0;
             file.reset();
             link.OpenDevice();
+            while (link.IsConnected() && backend.GetCounters(id).readsWaiting == 0) {
+                std::this_thread::yield();
+            }
 
             WaitForPhase(*throttle, period, phase);
             const auto readStart = Clock::now();
