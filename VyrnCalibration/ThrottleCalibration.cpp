@@ -123,3 +123,30 @@ std::vector<std::string> FormatThrottleSummary(const ThrottleCalibrationData& r)
         Format("Idle Btn Stop  = 0x%.4X\n", r.Idle_Btn_Stop),
     };
 }
+
+std::string CapturedRangeQuestion(const ThrottleCaptureStats& stats) {
+    constexpr char kLevers[] = "Did you push both levers to MAX and pull them to OFF?";
+    const struct {
+        const char* name;
+        uint16_t min, max;
+        const char* action;
+    } axes[] = {
+        {"left lever", stats.wLTMin, stats.wLTMax, kLevers},
+        {"right lever", stats.wRTMin, stats.wRTMax, kLevers},
+        {"trim wheel", stats.wTrimMin, stats.wTrimMax, "Did you turn it to INCR and to DECR?"},
+        {"slew control", stats.wSlewXMin, stats.wSlewXMax,
+         "Did you move it to the left and to the right?"},
+        {"slew control", stats.wSlewYMin, stats.wSlewYMax, "Did you move it up and down?"},
+    };
+    std::string question;
+    for (const auto& axis : axes) {
+        // Before the first reading the minimum stands above the maximum.
+        const uint32_t range = axis.max >= axis.min ? axis.max - axis.min : 0;
+        if (range >= kSmallestCapturedRange) {
+            continue;
+        }
+        question += "The " + std::string(axis.name) + " moved over only " +
+                    std::to_string(range * 100 / 0xFFFF) + " % of its range. " + axis.action + "\n";
+    }
+    return question.empty() ? question : question + "Write this calibration anyway?";
+}

@@ -27,3 +27,13 @@ void CalculateThrottleCalibration(const ThrottleCaptureStats& stats,
 
 // The seven summary lines of a computed record.
 std::vector<std::string> FormatThrottleSummary(const ThrottleCalibrationData& record);
+
+// An axis that moved over less than this part of the 16-bit scale was not
+// taken through its travel: its calibration would break the throttle.
+inline constexpr uint32_t kSmallestCapturedRange = 0x10000 / 4;
+
+// The question to ask before a write when an axis moved over too little of
+// its range: one line for each such axis, naming it, how far it moved and
+// what it should have done, then whether to write anyway. Empty when every
+// axis moved far enough.
+std::string CapturedRangeQuestion(const ThrottleCaptureStats& stats);

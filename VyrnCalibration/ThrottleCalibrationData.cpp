@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "calfile/CalibrationWriter.h"
+#include "calfile/LoadFailure.h"
 
 namespace {
 
@@ -177,18 +179,19 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
 }
 
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
-                     std::uint16_t& wSlewYCentre) {
+                     std::uint16_t& wSlewYCentre, const CalibrationReadObserver* observer) {
     wSlewYCentre = kSlewCentreStart;
     wSlewXCentre = kSlewCentreStart;
     record = ThrottleCalibrationData{};
     record.nIdle_Btn_Start_Ratio = kIdleBtnStartRatioDefault;
     record.nIdle_Btn_Stop_Ratio = kIdleBtnStopRatioDefault;
-    return LoadCalibrationFile(path, SetThrottleField, record);
+    return LoadCalibrationFile(path, SetThrottleField, record, observer);
 }
 
 void LoadThrottleDefaults(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
                           std::uint16_t& wSlewYCentre, const ShowMessageFunction& showMessage) {
     if (!LoadThrottleFile(kThrottleDefaultsFileName, record, wSlewXCentre, wSlewYCentre)) {
-        showMessage("Error loading vyrn_calibration.txt file.", kThrottleToolTitle);
+        showMessage("Error loading vyrn_calibration.txt file.", kThrottleToolTitle,
+                    DescribeLoadFailure(errno, kThrottleDefaultsFileName));
     }
 }

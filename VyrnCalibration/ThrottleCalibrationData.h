@@ -93,7 +93,8 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
 // statement of the file at path. Returns 0 with errno set when the file cannot
 // be opened or read; the start values stay then.
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
-                     std::uint16_t& wSlewYCentre);
+                     std::uint16_t& wSlewYCentre,
+                     const CalibrationReadObserver* observer = nullptr);
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.

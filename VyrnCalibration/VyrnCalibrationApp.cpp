@@ -7,7 +7,7 @@
 
 int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
     return RunCalibrationDialog<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel>(
-        argc, argv, "VyrnCalibration");
+        argc, argv, "VyrnCalibration", "vyrn-calibration");
 }
 
 int main(int argc, char** argv) {

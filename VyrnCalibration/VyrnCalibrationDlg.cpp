@@ -6,8 +6,11 @@
 
 #include "VyrnCalibration/resource.h"
 #include "devicelink/DeviceProtocol.h"
+#include "devicelink/DeviceStatus.h"
 #include "devicelink/Timing.h"
+#include "platform/ui/StatusLine.h"
 #include "platform/ui/SvgPicture.h"
+#include "platform/ui/UiThread.h"
 #include "platform/ui/Utf8.h"
 #include "platform/ui/WizardKeys.h"
 
@@ -56,6 +59,8 @@ constexpr ui::ControlTemplate kControls[] = {
     {IDC_SUMMARY_LIST, ControlKind::ListBox, "", 7, 207, 230, 62},
     {IDC_WRITE_CALIBRATION, ControlKind::PushButton, "Write Calibration", 171, 283, 66, 16},
     {IDC_READ_EEPROM, ControlKind::PushButton, "READ EEPROM", 7, 283, 66, 16},
+    // Where the two hidden buttons sit, across the width of the pictures.
+    {IDC_STATUS_TEXT, ControlKind::StaticText, "", 7, 283, 230, 16},
 };
 
 constexpr ui::DialogTemplate kDialog = {"VyrnCalibration", 244, 306,
@@ -71,6 +76,36 @@ constexpr int kStepLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT, I
                                IDC_STEP5_TEXT, IDC_STEP6_TEXT, IDC_STEP7_TEXT};
 constexpr int kStepPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
                                  IDC_STEP4_PICTURE, IDC_STEP5_PICTURE, IDC_STEP6_PICTURE};
+
+constexpr char kDeviceNoun[] = "throttle";
+
+// What screen readers read: each step label its own text, each picture in
+// words what the user does at its step.
+constexpr ui::AccessibleText kAccessibleTexts[] = {
+    {IDC_STEP1_TEXT, nullptr, "Step 1 of 7", true},
+    {IDC_STEP2_TEXT, nullptr, "Step 2 of 7", true},
+    {IDC_STEP3_TEXT, nullptr, "Step 3 of 7", true},
+    {IDC_STEP4_TEXT, nullptr, "Step 4 of 7", true},
+    {IDC_STEP5_TEXT, nullptr, "Step 5 of 7", true},
+    {IDC_STEP6_TEXT, nullptr, "Step 6 of 7", true},
+    {IDC_STEP7_TEXT, nullptr, "Step 7 of 7", true},
+    {IDC_STEP1_PICTURE, "Step 1 picture",
+     "Slide the lever lock so that the two throttle levers move together."},
+    {IDC_STEP2_PICTURE, "Step 2 picture",
+     "Move the slew control, the thumb control on the left grip, slowly to every side and "
+     "corner."},
+    {IDC_STEP3_PICTURE, "Step 3 picture",
+     "Let go of the slew control, so that it springs back to its centre."},
+    {IDC_STEP4_PICTURE, "Step 4 picture",
+     "Push both levers all the way to MAX and turn the trim wheel all the way to INCR."},
+    {IDC_STEP5_PICTURE, "Step 5 picture",
+     "Pull both levers all the way to OFF and turn the trim wheel all the way to DECR."},
+    {IDC_STEP6_PICTURE, "Step 6 picture",
+     "Set both levers to IDLE and turn the trim wheel to its centre detent."},
+    {IDC_SUMMARY_LIST, "Dozud Vyrn Throttle calibration values",
+     "The calibration values written into the throttle."},
+    {IDC_STATUS_TEXT, nullptr, "Device state"},
+};
 
 // Where the throttle's input report holds each axis, big-endian.
 constexpr size_t kSlewXOffset = 16, kSlewYOffset = 18, kTrimOffset = 20, kRightLeverOffset = 22,
@@ -98,6 +133,7 @@ CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& p
     : ui::DialogBase((InitThrottleResources(), kDialog), prompts, parent),
       DeviceLink(backend, kThrottleVendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)) {
+    SetAccessibleTexts(kAccessibleTexts);
     // The statistics have their start values before any reader thread runs, so
     // that a calibration after a failed open computes from defined values.
     ResetCaptureStats();
@@ -130,16 +166,26 @@ bool CVyrnCalibrationDlg::OnInitDialog() {
     setWindowTitle(ui::ToQString(kThrottleToolTitle));
     LoadThrottleDefaults();
     DiscoverDevice();
+    ShowConnectionStatus(false);
     return true;
+}
+
+void CVyrnCalibrationDlg::ShowStatus(const QString& text) {
+    ui::SetStatusText(*this, IDC_STATUS_TEXT, text);
+}
+
+void CVyrnCalibrationDlg::ShowConnectionStatus(bool bAfterSearch) {
+    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, bAfterSearch)));
 }
 
 void CVyrnCalibrationDlg::LoadThrottleDefaults() {
     uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
-    ::LoadThrottleDefaults(m_CalibrationData, wSlewXCentre, wSlewYCentre,
-                           [this](const std::string& text, const std::string& caption) {
-                               ShowMessage(ui::ToQString(text), ui::ToQString(caption),
-                                           ui::MessageIcon::None);
-                           });
+    ::LoadThrottleDefaults(
+        m_CalibrationData, wSlewXCentre, wSlewYCentre,
+        [this](const std::string& text, const std::string& caption, const std::string& detail) {
+            ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
+                        ui::ToQString(detail));
+        });
     m_wSlewXCentre = wSlewXCentre;
     m_wSlewYCentre = wSlewYCentre;
 }
@@ -147,15 +193,23 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
+        ShowConnectionStatus(true);
         return IsDeviceReady();
     };
-    switch (ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady(), search)) {
+    // While the throttle is away it is still the one being calibrated: keys
+    // are consumed as with the throttle there.
+    switch (
+        ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady() || m_bDeviceGone, search)) {
         case ui::WizardKey::Standard:
             return ui::DialogBase::PreTranslateMessage(message);
         case ui::WizardKey::Consumed:
             return true;
         case ui::WizardKey::Step:
             break;
+    }
+    if (m_bDeviceGone) {
+        ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again to go on."));
+        return true;
     }
     for (int id : kStepPictures) {
         HideControl(id);
@@ -184,11 +238,91 @@ void CVyrnCalibrationDlg::ShowStep(int nPicture, int nLabel) {
 }
 
 void CVyrnCalibrationDlg::EndWizard() {
+    if (!m_bAxesSeen) {
+        // The computation would take the start values for readings.
+        EndWizardUnwritten(
+            QStringLiteral("No readings came from the throttle, so nothing was written."));
+        return;
+    }
     ComputeThrottleCalibration();
     ShowThrottleSummary();
+    const std::string question = CapturedRangeQuestion(CaptureStats());
+    if (!question.empty() && !AskYesNo(ui::ToQString(question), windowTitle())) {
+        BackToStep2();
+        return;
+    }
+    ShowStatus(QStringLiteral("Writing the calibration…"));
     OnWriteCalibration();
+    ShowStatus(m_bCalibrationWritten ? QStringLiteral("Calibration written. Unplug the throttle.")
+                                     : QStringLiteral("The calibration was not written."));
+    WatchForUnplug();
+}
+
+void CVyrnCalibrationDlg::EndWizardUnwritten(const QString& reason) {
+    m_bCalibrationWritten = false;
+    ShowStatus(reason);
+    ShowMessage(reason, windowTitle(), ui::MessageIcon::Error);
+    WatchForUnplug();
+}
+
+void CVyrnCalibrationDlg::WatchForUnplug() {
+    // From now on an unplug ends the program, also one that came while the
+    // range question was open.
+    m_bWizardEnded = true;
+    m_bDeviceGone = false;
+    KillTimer(IDT_REPLUG_WATCH);
     CloseDevice();
     SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
+}
+
+void CVyrnCalibrationDlg::BackToStep2() {
+    for (int id : std::span(kStepLabels).subspan(2)) {
+        HideControl(id);
+    }
+    ShowControl(IDC_STEP2_PICTURE);
+    // The reader goes on meanwhile: a reading it is taking now may still
+    // count, which a new sweep of the axes makes no matter.
+    ResetCaptureStats();
+    // Unplugged while the question was open, the status says so already.
+    if (!m_bDeviceGone) {
+        ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
+    }
+}
+
+void CVyrnCalibrationDlg::OnDeviceOpened() {
+    ++m_nConnection;
+}
+
+void CVyrnCalibrationDlg::OnDeviceGone() {
+    const uint32_t nConnection = m_nConnection;
+    ui::PostToUiThread(this, [this, nConnection] { OnThrottleGone(nConnection); });
+}
+
+void CVyrnCalibrationDlg::OnThrottleGone(uint32_t nConnection) {
+    // At the end the unplug watch takes the unplug as the end.
+    if (nConnection != m_nConnection || !IsConnected() || m_bWizardEnded) {
+        return;
+    }
+    CloseDevice();
+    m_bDeviceGone = true;
+    ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again."));
+    SetTimer(IDT_REPLUG_WATCH, kUnplugTimerMs);
+}
+
+void CVyrnCalibrationDlg::LookForThrottleAgain() {
+    // The search may show a message box of the open: no tick meanwhile.
+    KillTimer(IDT_REPLUG_WATCH);
+    m_bKeepStats = true;
+    DiscoverDevice();
+    if (!IsConnected()) {
+        m_bKeepStats = false;  // no reader took it
+    }
+    if (!IsDeviceReady()) {
+        SetTimer(IDT_REPLUG_WATCH, kUnplugTimerMs);
+        return;
+    }
+    m_bDeviceGone = false;
+    ShowConnectionStatus(true);
 }
 
 void CVyrnCalibrationDlg::ComputeThrottleCalibration() {
@@ -215,6 +349,10 @@ void CVyrnCalibrationDlg::OnWriteCalibration() {
 }
 
 void CVyrnCalibrationDlg::OnTimer(int nIdEvent) {
+    if (nIdEvent == IDT_REPLUG_WATCH) {
+        LookForThrottleAgain();
+        return;
+    }
     if (nIdEvent != IDT_UNPLUG_WATCH || ProbeDevicePresent()) {
         return;
     }
@@ -272,6 +410,7 @@ void CVyrnCalibrationDlg::ShowDebugMessage(const std::string& text, const std::s
 }
 
 void CVyrnCalibrationDlg::ResetCaptureStats() {
+    m_bAxesSeen = false;
     m_wLTMin = 0xFFFF, m_wLTMax = 0, m_wLTCur = 0x8000;
     m_wRTMin = 0xFFFF, m_wRTMax = 0, m_wRTCur = 0x8000;
     m_wTrimMin = 0xFFFF, m_wTrimMax = 0, m_wTrimCur = 0x8000;
@@ -281,7 +420,10 @@ void CVyrnCalibrationDlg::ResetCaptureStats() {
 }
 
 void CVyrnCalibrationDlg::OnReaderStart() {
-    ResetCaptureStats();
+    // A throttle plugged in again goes on from the statistics it left.
+    if (!m_bKeepStats.exchange(false)) {
+        ResetCaptureStats();
+    }
 }
 
 void CVyrnCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) {
@@ -291,6 +433,7 @@ void CVyrnCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer, uint32_
     if (bytesRead < kAxesReportLength || buffer[0] == kReplyReportId) {
         return;
     }
+    m_bAxesSeen = true;
     const uint16_t wLeft = ReadBigEndian16(buffer, kLeftLeverOffset);
     Track(m_wLTMin, m_wLTMax, wLeft);
     m_wLTCur = wLeft;

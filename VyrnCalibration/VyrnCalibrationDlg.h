@@ -35,6 +35,8 @@ protected:
 
     void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override;
     void OnReaderStart() override;
+    void OnDeviceOpened() override;
+    void OnDeviceGone() override;
     void OnEepromRead(std::span<const uint8_t> bytes) override;
     void ShowDebugMessage(const std::string& text, const std::string& detail) override;
 
@@ -63,8 +65,30 @@ protected:
     // unplug then ends the program without claiming the calibration is done.
     bool m_bCalibrationWritten = true;
 
+    // The throttle went away before step 7: the wizard waits for it, and SPACE
+    // moves no step on until it is back.
+    bool m_bDeviceGone = false;
+    // The calibration has been written or given up; the unplug watch runs.
+    bool m_bWizardEnded = false;
+    // Set before the open that brings a throttle back: its reader keeps the
+    // statistics gathered so far.
+    std::atomic<bool> m_bKeepStats{false};
+    // An input report with axes has arrived since the statistics started.
+    std::atomic<bool> m_bAxesSeen{false};
+    // Counts the opens, so that word of an unplug from a reader that has since
+    // been closed is not taken for the present connection.
+    uint32_t m_nConnection = 0;
+
 private:
     void ResetCaptureStats();
     void ShowStep(int nPicture, int nLabel);
     void EndWizard();
+    // The end of the wizard without a write: the unplug then ends the program.
+    void EndWizardUnwritten(const QString& reason);
+    void WatchForUnplug();
+    void BackToStep2();
+    void ShowStatus(const QString& text);
+    void ShowConnectionStatus(bool bAfterSearch);
+    void OnThrottleGone(uint32_t nConnection);
+    void LookForThrottleAgain();
 };

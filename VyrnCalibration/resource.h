@@ -27,4 +27,8 @@ inline constexpr int IDC_STEP4_PICTURE = 1014;
 inline constexpr int IDC_STEP5_PICTURE = 1015;
 inline constexpr int IDC_STEP6_PICTURE = 1016;
 
+// The line along the bottom that says where the throttle stands.
+inline constexpr int IDC_STATUS_TEXT = 1017;
 inline constexpr int IDT_UNPLUG_WATCH = 1;
+// Looks for the throttle again after it went away before step 7.
+inline constexpr int IDT_REPLUG_WATCH = 2;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "calfile/CalibrationWriter.h"
+#include "calfile/LoadFailure.h"
 
 namespace {
 
@@ -120,13 +122,15 @@ int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& rec
     return SaveCalibrationText(path, text);
 }
 
-int LoadJoystickFile(const char* path, JoystickCalibrationData& record) {
+int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
+                     const CalibrationReadObserver* observer) {
     ResetJoystickData(record);
-    return LoadCalibrationFile(path, SetJoystickField, record);
+    return LoadCalibrationFile(path, SetJoystickField, record, observer);
 }
 
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage) {
     if (!LoadJoystickFile(kJoystickDefaultsFileName, record)) {
-        showMessage("Error loading vyrnJoystickCalibration.txt file.", kJoystickToolTitle);
+        showMessage("Error loading vyrnJoystickCalibration.txt file.", kJoystickToolTitle,
+                    DescribeLoadFailure(errno, kJoystickDefaultsFileName));
     }
 }

@@ -7,7 +7,7 @@
 
 int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
     return RunCalibrationDialog<CVyrnJoystickCalibrationDlg, JoystickModel, JoystickPanel>(
-        argc, argv, "VyrnJoystickCalibration");
+        argc, argv, "VyrnJoystickCalibration", "vyrn-joystick-calibration");
 }
 
 int main(int argc, char** argv) {

@@ -6,9 +6,12 @@
 
 #include "VyrnJoystickCalibration/resource.h"
 #include "devicelink/DeviceProtocol.h"
+#include "devicelink/DeviceStatus.h"
 #include "devicelink/Timing.h"
 #include "platform/sync/Event.h"
+#include "platform/ui/StatusLine.h"
 #include "platform/ui/SvgPicture.h"
+#include "platform/ui/UiThread.h"
 #include "platform/ui/Utf8.h"
 #include "platform/ui/WizardKeys.h"
 
@@ -45,6 +48,8 @@ constexpr ui::ControlTemplate kControls[] = {
     {IDC_STEP5_PICTURE, ControlKind::Picture, ":/VyrnJoystickCalibration/bitmap133.svg", 120, 164,
      117, 135},
     {IDC_READ_EEPROM, ControlKind::PushButton, "READ EEPROM", 7, 283, 66, 16},
+    // Where the hidden button sits, across the dialog's width.
+    {IDC_STATUS_TEXT, ControlKind::StaticText, "", 7, 283, 230, 16},
 };
 
 constexpr ui::DialogTemplate kDialog = {"VyrnJoystickCalibration", 244, 306,
@@ -95,9 +100,32 @@ constexpr int kLaterLabels[] = {IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_STEP4_TEXT, 
 constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
                              IDC_STEP4_PICTURE, IDC_STEP5_PICTURE};
 
+// What screen readers read: each step label its own text, each picture in
+// words what the user does at its step.
+constexpr ui::AccessibleText kAccessibleTexts[] = {
+    {IDC_STEP1_TEXT, nullptr, "Step 1 of 6", true},
+    {IDC_STEP2_TEXT, nullptr, "Step 2 of 6", true},
+    {IDC_STEP3_TEXT, nullptr, "Step 3 of 6", true},
+    {IDC_STEP4_TEXT, nullptr, "Step 4 of 6", true},
+    {IDC_STEP5_TEXT, nullptr, "Step 5 of 6", true},
+    {IDC_STEP6_TEXT, nullptr, "Step 6 of 6", true},
+    {IDC_STEP1_PICTURE, "Step 1 picture", "Leave the stick untouched in its centre."},
+    {IDC_STEP2_PICTURE, "Step 2 picture",
+     "Push the stick slowly all the way forward, up, and hold it there."},
+    {IDC_STEP3_PICTURE, "Step 3 picture",
+     "Move the stick slowly all the way right and hold it there."},
+    {IDC_STEP4_PICTURE, "Step 4 picture",
+     "Pull the stick slowly all the way back, down, and hold it there."},
+    {IDC_STEP5_PICTURE, "Step 5 picture",
+     "Move the stick slowly all the way left and hold it there."},
+    {IDC_STATUS_TEXT, nullptr, "Device state"},
+};
+
 // Where the joystick's input report holds the stick, little-endian.
 constexpr size_t kXOffset = 8, kYOffset = 10;
 constexpr uint32_t kAxesReportLength = 12;
+
+constexpr char kDeviceNoun[] = "joystick";
 
 uint16_t ReadLittleEndian16(std::span<const uint8_t> report, size_t offset) {
     return static_cast<uint16_t>(report[offset] | (report[offset + 1] << 8));
@@ -110,6 +138,7 @@ CVyrnJoystickCalibrationDlg::CVyrnJoystickCalibrationDlg(HidBackend& backend,
     : ui::DialogBase((InitJoystickResources(), kDialog), prompts, parent),
       DeviceLink(backend, kJoystickVendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)) {
+    SetAccessibleTexts(kAccessibleTexts);
     // Defined values before any connection: a check after a failed open reads them.
     SetCaptureStartValues();
 }
@@ -132,11 +161,18 @@ bool CVyrnJoystickCalibrationDlg::OnInitDialog() {
     HideControl(IDC_READ_EEPROM);
     setWindowTitle(ui::ToQString(kJoystickToolTitle));
     LoadJoystickDefaults(
-        m_CalibrationData, [this](const std::string& text, const std::string& caption) {
-            ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None);
+        m_CalibrationData,
+        [this](const std::string& text, const std::string& caption, const std::string& detail) {
+            ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
+                        ui::ToQString(detail));
         });
     DiscoverDevice();
+    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
     return true;
+}
+
+void CVyrnJoystickCalibrationDlg::ShowStatus(const QString& text) {
+    ui::SetStatusText(*this, IDC_STATUS_TEXT, text);
 }
 
 void CVyrnJoystickCalibrationDlg::ShowFirstStep() {
@@ -153,6 +189,7 @@ void CVyrnJoystickCalibrationDlg::ShowFirstStep() {
 bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
+        ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true)));
         // Give a freshly started reader thread time to deliver readings
         // before the step check looks at them.
         SleepMs(kSearchPauseMs);
@@ -204,7 +241,11 @@ void CVyrnJoystickCalibrationDlg::WriteJoystickCalibration() {
     // The user sees what will be written before it is.
     ShowMessage(ui::ToQString(FormatJoystickSummary(Captures(), m_CalibrationData)),
                 QStringLiteral("Debug"), ui::MessageIcon::None);
-    if (!WriteEeprom(kJoystickImageAddress, kJoystickImageSize, image)) {
+    ShowStatus(QStringLiteral("Writing the calibration…"));
+    const bool bWritten = WriteEeprom(kJoystickImageAddress, kJoystickImageSize, image);
+    ShowStatus(bWritten ? QStringLiteral("Calibration written. Unplug the joystick.")
+                        : QStringLiteral("The calibration was not written."));
+    if (!bWritten) {
         ShowMessage(QStringLiteral("Cannot write EEPROM!"), windowTitle(), ui::MessageIcon::Error);
     }
 }
@@ -216,10 +257,34 @@ void CVyrnJoystickCalibrationDlg::OnTimer(int nIdEvent) {
     // The joystick is gone: ready for the next one. The record keeps the
     // values of this calibration.
     KillTimer(IDT_UNPLUG_WATCH);
+    RestartWizard();
+    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
+}
+
+void CVyrnJoystickCalibrationDlg::RestartWizard() {
     m_bSpaceHeld = false;
     ShowFirstStep();
     CloseDevice();
+    // No reader runs now: a search that finds nothing leaves no capture of
+    // the joystick that went away.
+    SetCaptureStartValues();
     DiscoverDevice();
+}
+
+void CVyrnJoystickCalibrationDlg::OnDeviceGone() {
+    const uint32_t nConnection = m_nConnection;
+    ui::PostToUiThread(this, [this, nConnection] { OnJoystickGone(nConnection); });
+}
+
+void CVyrnJoystickCalibrationDlg::OnJoystickGone(uint32_t nConnection) {
+    // After step 5 the unplug watch takes the unplug as the end.
+    if (nConnection != m_nConnection || !IsConnected() || IsControlVisible(IDC_STEP6_TEXT)) {
+        return;
+    }
+    RestartWizard();
+    ShowStatus(IsDeviceReady() ? ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true))
+                               : QStringLiteral("Joystick unplugged. Plug it in again, then press "
+                                                "SPACE."));
 }
 
 void CVyrnJoystickCalibrationDlg::OnClose() {
@@ -276,6 +341,7 @@ void CVyrnJoystickCalibrationDlg::SetCaptureStartValues() {
 }
 
 void CVyrnJoystickCalibrationDlg::OnDeviceOpened() {
+    ++m_nConnection;
     SetCaptureStartValues();
 }
 

@@ -36,6 +36,7 @@ protected:
 
     void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override;
     void OnDeviceOpened() override;
+    void OnDeviceGone() override;
     void OnEepromRead(std::span<const uint8_t> bytes) override;
     void ShowDebugMessage(const std::string& text, const std::string& detail) override;
 
@@ -53,8 +54,15 @@ protected:
     std::atomic<uint16_t> m_wXMin, m_wXMax, m_wYMin, m_wYMax;
 
     bool m_bSpaceHeld = false;
+    // Counts the opens, so that word of an unplug from a reader that has since
+    // been closed is not taken for the present connection.
+    uint32_t m_nConnection = 0;
 
 private:
     void SetCaptureStartValues();
     void ShowFirstStep();
+    // Back to step 1 after the joystick went away, ready for the next one.
+    void RestartWizard();
+    void ShowStatus(const QString& text);
+    void OnJoystickGone(uint32_t nConnection);
 };

@@ -21,4 +21,6 @@ inline constexpr int IDC_STEP3_PICTURE = 1013;
 inline constexpr int IDC_STEP4_PICTURE = 1014;
 inline constexpr int IDC_STEP5_PICTURE = 1015;
 
+// The line along the bottom that says where the joystick stands.
+inline constexpr int IDC_STATUS_TEXT = 1017;
 inline constexpr int IDT_UNPLUG_WATCH = 1;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -62,7 +63,11 @@ bool ReadWholeStream(std::FILE* stream, std::vector<char>& data) {
 
 enum class ScanState { Text, LineComment, BlockComment };
 
-void ScanStatements(const std::vector<char>& data, const StatementHandler& handler) {
+void ParseStatement(const char* text, const StatementHandler& handler,
+                    const CalibrationReadObserver* observer);
+
+void ScanStatements(const std::vector<char>& data, const StatementHandler& handler,
+                    const CalibrationReadObserver* observer) {
     char statement[kMaxStatementLength + 1];
     std::size_t length = 0;
     ScanState state = ScanState::Text;
@@ -87,7 +92,7 @@ void ScanStatements(const std::vector<char>& data, const StatementHandler& handl
                     // found it full is lost, just as the semicolon is.
                     if (c == ';' || length == kMaxStatementLength) {
                         statement[length] = '\0';
-                        ParseCalibrationStatement(statement, handler);
+                        ParseStatement(statement, handler, observer);
                         length = 0;
                     } else {
                         statement[length++] = c;
@@ -112,15 +117,20 @@ void ScanStatements(const std::vector<char>& data, const StatementHandler& handl
         }
     }
     // Text after the last semicolon is an unfinished statement and sets nothing.
+    const std::string_view rest(statement, length);
+    if (observer != nullptr && observer->unfinished &&
+        !std::all_of(rest.begin(), rest.end(), IsKeyBlank)) {
+        observer->unfinished(rest);
+    }
 }
 
-}  // namespace
-
-void ParseCalibrationStatement(const char* text, const StatementHandler& handler) {
+void ParseStatement(const char* text, const StatementHandler& handler,
+                    const CalibrationReadObserver* observer) {
     char key[kMaxKeyLength + 1];
     std::size_t keyLength = 0;
     std::uint32_t value = 0;
     bool inValue = false;
+    const char* valueText = nullptr;
     bool hex = false;
     char previous = '\0';
     for (const char* p = text; *p != '\0'; previous = *p, ++p) {
@@ -128,6 +138,7 @@ void ParseCalibrationStatement(const char* text, const StatementHandler& handler
         if (!inValue) {
             if (c == '=') {
                 inValue = true;
+                valueText = p + 1;
             } else if (!IsKeyBlank(c) && keyLength < kMaxKeyLength) {
                 key[keyLength++] = c;
             }
@@ -143,11 +154,21 @@ void ParseCalibrationStatement(const char* text, const StatementHandler& handler
         }
     }
     if (inValue) {
+        if (observer != nullptr && observer->statement) {
+            observer->statement(std::string_view(key, keyLength), valueText, value);
+        }
         handler(std::string_view(key, keyLength), value);
     }
 }
 
-int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler) {
+}  // namespace
+
+void ParseCalibrationStatement(const char* text, const StatementHandler& handler) {
+    ParseStatement(text, handler, nullptr);
+}
+
+int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler,
+                        const CalibrationReadObserver* observer) {
     std::vector<char> data;
     {
         const std::unique_ptr<std::FILE, StreamCloser> owned(stream);
@@ -155,14 +176,15 @@ int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler) {
             return 0;
         }
     }
-    ScanStatements(data, handler);
+    ScanStatements(data, handler, observer);
     return 1;
 }
 
-int LoadCalibrationFile(const char* path, const StatementHandler& handler) {
+int LoadCalibrationFile(const char* path, const StatementHandler& handler,
+                        const CalibrationReadObserver* observer) {
     std::FILE* stream = std::fopen(path, "rb");
     if (stream == nullptr) {
         return 0;
     }
-    return ReadCalibrationFile(stream, handler);
+    return ReadCalibrationFile(stream, handler, observer);
 }

@@ -17,13 +17,27 @@ using StatementHandler = std::function<void(std::string_view key, std::uint32_t 
 template <typename Record>
 using FieldSetter = void (*)(Record& record, std::string_view key, std::uint32_t value);
 
-// Shows a message to the user (the dialog's message box: OK button, no icon).
-using ShowMessageFunction =
-    std::function<void(const std::string& text, const std::string& caption)>;
+// Shows a message to the user (the dialog's message box: OK button, no icon);
+// detail, when not empty, says why on a line of its own.
+using ShowMessageFunction = std::function<void(const std::string& text, const std::string& caption,
+                                               const std::string& detail)>;
 
 // Maximum characters of one statement and of one key; longer ones are cut there.
 inline constexpr std::size_t kMaxStatementLength = 511;
 inline constexpr std::size_t kMaxKeyLength = 99;
+
+// What a reading passes over without a word, for a caller that tells the user
+// about it (vyrncal check). A reading with an observer handles every statement
+// exactly as one without.
+struct CalibrationReadObserver {
+    // Each statement that has an equals sign, before the handler gets it: its
+    // key and value as the handler gets them, and the text after the sign.
+    std::function<void(std::string_view key, std::string_view valueText, std::uint32_t value)>
+        statement;
+    // The text after the last semicolon, which sets nothing; only when it holds
+    // more than blanks.
+    std::function<void(std::string_view text)> unfinished;
+};
 
 // Parses one NUL-terminated statement (without its semicolon) and hands its key
 // and value to the handler when it has an equals sign.
@@ -34,11 +48,13 @@ void ParseCalibrationStatement(const char* text, const StatementHandler& handler
 // 1 for any content; 0 only when the file could not be read whole (a read
 // error, or not enough memory for it): then no statement was handled and errno
 // says why.
-int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler);
+int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler,
+                        const CalibrationReadObserver* observer = nullptr);
 
 // Opens path "rb" and reads it with ReadCalibrationFile. Returns 0 with errno
 // set when it cannot be opened or read.
-int LoadCalibrationFile(const char* path, const StatementHandler& handler);
+int LoadCalibrationFile(const char* path, const StatementHandler& handler,
+                        const CalibrationReadObserver* observer = nullptr);
 
 template <typename Record>
 void ParseCalibrationStatement(const char* text, FieldSetter<Record> setter, Record& record) {
@@ -53,7 +69,9 @@ int ReadCalibrationFile(std::FILE* stream, FieldSetter<Record> setter, Record& r
 }
 
 template <typename Record>
-int LoadCalibrationFile(const char* path, FieldSetter<Record> setter, Record& record) {
+int LoadCalibrationFile(const char* path, FieldSetter<Record> setter, Record& record,
+                        const CalibrationReadObserver* observer = nullptr) {
     return LoadCalibrationFile(
-        path, [&](std::string_view key, std::uint32_t value) { setter(record, key, value); });
+        path, [&](std::string_view key, std::uint32_t value) { setter(record, key, value); },
+        observer);
 }

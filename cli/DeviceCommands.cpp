@@ -5,36 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "devicelink/DeviceLink.h"
+#include "cli/CommandLineLink.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/ThrottleModel.h"
-
-namespace {
-
-// The device link as the command line uses it: its messages go to standard
-// error, and a successful EEPROM read keeps the bytes.
-class CommandLineLink : public DeviceLink {
-public:
-    using DeviceLink::DeviceLink;
-    ~CommandLineLink() override { CloseDevice(); }
-
-    std::vector<uint8_t> bytesRead;
-
-protected:
-    void OnEepromRead(std::span<const uint8_t> bytes) override {
-        bytesRead.assign(bytes.begin(), bytes.end());
-    }
-    void ShowDebugMessage(const std::string& text, const std::string& detail) override {
-        std::fprintf(stderr, "vyrncal: %s\n", text.c_str());
-        if (!detail.empty()) {
-            std::fprintf(stderr, "%s\n", detail.c_str());
-        }
-    }
-};
-
-}  // namespace
 
 int DumpCalibration(HidBackend& backend, std::string_view programName, const char* outPath) {
     return WithProgram(programName, [&](auto& program) {
@@ -64,15 +39,11 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int RunDump(std::span<char* const> arguments) {
-    const bool bSimulate = arguments.size() == 3 && std::string_view(arguments[2]) == "--simulate";
-    if (arguments.size() != 2 && !bSimulate) {
-        return kExitUsage;
-    }
-    const std::string_view program = arguments[0];
-    if (!bSimulate) {
+int RunDump(const ParsedCommand& command) {
+    const std::string_view program = command.Operand(0);
+    if (!command.Has("--simulate")) {
         HidrawBackend hidraw;
-        return DumpCalibration(hidraw, program, arguments[1]);
+        return DumpCalibration(hidraw, program, command.Operand(1));
     }
     SimHidBackend simulated;
     if (program == ThrottleProgram::kName) {
@@ -80,5 +51,5 @@ int RunDump(std::span<char* const> arguments) {
     } else if (program == JoystickProgram::kName) {
         simulated.Attach(std::make_shared<JoystickModel>());
     }
-    return DumpCalibration(simulated, program, arguments[1]);
+    return DumpCalibration(simulated, program, command.Operand(1));
 }

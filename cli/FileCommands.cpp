@@ -13,41 +13,14 @@
 
 namespace {
 
-// Keys come from the file as they stand; control bytes and bytes above ASCII
-// are shown escaped so that they cannot act on the terminal.
-std::string PrintableKey(std::string_view key) {
-    std::string printable;
-    for (const char c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned{byte});
-            printable += escaped;
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
-
-template <typename Record>
-void ReportUnknownKeys(const char* path, std::span<const CalibrationKey<Record>> keys) {
-    LoadCalibrationFile(path, [&](std::string_view key, std::uint32_t) {
-        if (FindCalibrationKey(keys, key) == nullptr) {
-            std::fprintf(stderr, "%s: unknown key \"%s\"\n", path, PrintableKey(key).c_str());
-        }
-    });
-}
+constexpr std::size_t kTableBytesPerLine = 16;
 
 // Every file command names the program, then the file to load, then what it
 // needs besides.
 template <typename Action>
-int WithLoadedFile(std::span<char* const> arguments, std::size_t count, Action action) {
-    if (arguments.size() != count) {
-        return kExitUsage;
-    }
-    const char* path = arguments[1];
-    return WithProgram(arguments[0], [&](auto& program) {
+int WithLoadedFile(const ParsedCommand& command, Action action) {
+    const char* path = command.Operand(1);
+    return WithProgram(command.Operand(0), [&](auto& program) {
         if (!program.Load(path)) {
             return Fail("load", path);
         }
@@ -57,36 +30,38 @@ int WithLoadedFile(std::span<char* const> arguments, std::size_t count, Action a
 
 }  // namespace
 
-int RunCheck(std::span<char* const> arguments) {
-    return WithLoadedFile(arguments, 2, [&](auto& program) {
-        for (const auto& key : program.Keys()) {
-            std::printf("%.*s = %lld\n", static_cast<int>(key.name.size()), key.name.data(),
-                        static_cast<long long>(FieldValue(program.record, key.field)));
-        }
-        // A second reading of the same file, only to name the keys that the
-        // load passed over without a word.
-        ReportUnknownKeys(arguments[1], program.Keys());
-        return kExitDone;
-    });
-}
-
-int RunConvert(std::span<char* const> arguments) {
-    return WithLoadedFile(arguments, 3, [&](auto& program) {
-        if (!program.Save(arguments[2])) {
-            return Fail("write", arguments[2]);
+int RunConvert(const ParsedCommand& command) {
+    return WithLoadedFile(command, [&](auto& program) {
+        if (!program.Save(command.Operand(2))) {
+            return Fail("write", command.Operand(2));
         }
         return kExitDone;
     });
 }
 
-int RunImage(std::span<char* const> arguments) {
-    return WithLoadedFile(arguments, 2, [&](auto& program) {
-        const char* separator = "";
-        for (const std::uint8_t byte : program.Image()) {
-            std::printf("%s%02X", separator, unsigned{byte});
-            separator = " ";
+int RunImage(const ParsedCommand& command) {
+    return WithLoadedFile(command, [&](auto& program) {
+        using Program = std::remove_reference_t<decltype(program)>;
+        const std::vector<std::uint8_t> image = program.Image();
+        if (!command.Has("--table")) {
+            const char* separator = "";
+            for (const std::uint8_t byte : image) {
+                std::printf("%s%02X", separator, unsigned{byte});
+                separator = " ";
+            }
+            std::printf("\n");
+            return kExitDone;
         }
-        std::printf("\n");
+        // As the panels show the EEPROM: the decimal address of each line's first byte.
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            if (i % kTableBytesPerLine == 0) {
+                std::printf("%3u:", static_cast<unsigned>(Program::kEepromAddress + i));
+            }
+            std::printf(" %02X", unsigned{image[i]});
+            if (i % kTableBytesPerLine == kTableBytesPerLine - 1 || i + 1 == image.size()) {
+                std::printf("\n");
+            }
+        }
         return kExitDone;
     });
 }

@@ -16,11 +16,8 @@
 
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
+#include "cli/CommandLine.h"
 #include "devicelink/DeviceProtocol.h"
-
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;  // the reason is on standard error
-inline constexpr int kExitUsage = 2;   // bad arguments: the caller shows the usage
 
 struct ThrottleProgram {
     static constexpr const char* kName = "throttle";
@@ -37,8 +34,12 @@ struct ThrottleProgram {
     static std::span<const CalibrationKey<ThrottleCalibrationData>> Keys() {
         return ThrottleKeys();
     }
-    int Load(const char* path) {
-        return LoadThrottleFile(path, record, wSlewXCentre, wSlewYCentre);
+    static constexpr const char* kOtherName = "joystick";
+    static bool OtherKnows(std::string_view key) {
+        return FindCalibrationKey(JoystickKeys(), key) != nullptr;
+    }
+    int Load(const char* path, const CalibrationReadObserver* observer = nullptr) {
+        return LoadThrottleFile(path, record, wSlewXCentre, wSlewYCentre, observer);
     }
     int Save(const char* path) const { return SaveThrottleFile(path, record); }
     std::vector<std::uint8_t> Image() const {
@@ -63,7 +64,13 @@ struct JoystickProgram {
     static std::span<const CalibrationKey<JoystickCalibrationData>> Keys() {
         return JoystickKeys();
     }
-    int Load(const char* path) { return LoadJoystickFile(path, record); }
+    static constexpr const char* kOtherName = "throttle";
+    static bool OtherKnows(std::string_view key) {
+        return FindCalibrationKey(ThrottleKeys(), key) != nullptr;
+    }
+    int Load(const char* path, const CalibrationReadObserver* observer = nullptr) {
+        return LoadJoystickFile(path, record, observer);
+    }
     int Save(const char* path) const { return SaveJoystickFile(path, record); }
     std::vector<std::uint8_t> Image() const {
         std::array<std::uint8_t, kJoystickImageSize> image{};

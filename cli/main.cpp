@@ -1,96 +1,81 @@
-// vyrncal: the calibration tools' work on files, from the command line, on the
-// same code the tools run. Output is meant for people and scripts alike.
+// vyrncal: the calibration tools' work on files and devices, from the command
+// line, on the same code the tools run. Output is meant for people and scripts
+// alike.
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <span>
-#include <string_view>
 
+#include "cli/CheckCommand.h"
+#include "cli/CommandLine.h"
 #include "cli/DeviceCommands.h"
+#include "cli/DoctorCommand.h"
 #include "cli/FileCommands.h"
+#include "cli/ListCommand.h"
+#include "cli/WatchCommand.h"
 
 namespace {
 
-struct Command {
-    std::string_view name;
-    std::string_view arguments;
-    std::string_view summary;
-    int (*run)(std::span<char* const> arguments);
-};
-
-constexpr Command kCommands[] = {
-    {"check", "throttle|joystick FILE",
-     "load FILE as the program loads its defaults file; list every field,\n"
-     "and on standard error every key the program does not know",
+constexpr CommandSpec kCommands[] = {
+    {"check", "throttle|joystick FILE", "--strict --hex",
+     "list every field of FILE as the tool loads it, and what the load passes over",
+     "FILE is loaded as the tool loads its defaults file; every field is listed, one\n"
+     "a line, in decimal. Standard error names the keys the tool does not know (the\n"
+     "first 20, then how many more), then warns of what the tool takes without a\n"
+     "word: values that are no number, values cut to their field's width, a last\n"
+     "statement without its \";\" (dropped), a file that looks like the other tool's,\n"
+     "and the keys the file lacks (their start values are used).\n"
+     "\n"
+     "  --hex     the values as the tool's file writer writes them (hex; the two\n"
+     "            ratios in decimal)\n"
+     "  --strict  exit 3 when a key was unknown or there was a warning\n",
      RunCheck},
-    {"convert", "throttle|joystick IN OUT",
-     "load IN the same way and write it to OUT as the program saves a file", RunConvert},
-    {"image", "throttle|joystick FILE",
-     "load FILE the same way and print the EEPROM image it encodes to\n"
-     "(throttle: 63 bytes from address 0; joystick: 18 bytes from address 110)",
+    {"convert", "throttle|joystick IN OUT", "",
+     "load IN and write it to OUT as the tool saves a file",
+     "IN is loaded as the tool loads its defaults file, and OUT written by the\n"
+     "tool's own file writer.\n",
+     RunConvert},
+    {"image", "throttle|joystick FILE", "--table", "print the EEPROM image that FILE encodes to",
+     "FILE is loaded as the tool loads its defaults file and the bytes it stands for\n"
+     "are printed in hex, on one line in address order (throttle: 63 bytes from\n"
+     "address 0; joystick: 18 bytes from address 110).\n"
+     "\n"
+     "  --table  16 bytes a line, each led by the decimal address of its first byte,\n"
+     "           as the simulated devices' panels show the EEPROM\n",
      RunImage},
-    {"dump", "throttle|joystick OUT [--simulate]",
-     "read the device's calibration area (throttle: EEPROM 0 to 62; joystick: 110\n"
-     "to 127) and save it as OUT, as the tool's READ EEPROM does; the lines the\n"
+    {"dump", "throttle|joystick OUT", "--simulate",
+     "save the device's calibration area as OUT, as the tool's READ EEPROM does",
+     "Reads the device's calibration area (throttle: EEPROM 0 to 62; joystick: 110\n"
+     "to 127) and saves it as OUT in the format of the defaults file. The lines the\n"
      "EEPROM does not hold come from the defaults file in the working directory.\n"
-     "--simulate reads a simulated device instead",
+     "\n"
+     "  --simulate  read a simulated device instead\n",
      RunDump},
+    {"list", "", "--json", "list every attached throttle and joystick",
+     "One line per device: its node, vendor:product, tool, name, serial (when it has\n"
+     "one), and whether this user can open it now, and if not why (permission,\n"
+     "busy, gone). Exit status 1 when none is attached.\n"
+     "\n"
+     "  --json  the same as a JSON array of objects ([] when none is attached)\n",
+     RunList},
+    {"doctor", "", "", "check everything a tool needs to use the device, and say what to do",
+     "Checks in turn the hidraw driver, the udev rule of the tools, and for each\n"
+     "attached device its node, its uaccess tag, whether this user can read and\n"
+     "write it now (and whether you are logged in at the computer or only\n"
+     "remotely), other programs holding it open, and a second device of the same\n"
+     "kind. Each check is a line with ok or problem; after a problem, what to do.\n"
+     "Exit status 0 when a device is attached and every attached one is usable.\n",
+     RunDoctor},
+    {"watch", "throttle|joystick", "--simulate", "show the live readings of the device's axes",
+     "On a terminal, one line per axis: its name, the raw reading in hex, a bar, and\n"
+     "the lowest and highest reading so far, redrawn 40 times a second; q or Ctrl-C\n"
+     "ends it. Without a terminal, one line with every reading each time they\n"
+     "change (looked at 40 times a second).\n"
+     "\n"
+     "  --simulate  watch a simulated device, whose axes sweep slowly by themselves\n",
+     RunWatch},
 };
-
-void PrintUsage(std::FILE* stream) {
-    std::fprintf(stream, "usage: vyrncal COMMAND ARGUMENTS...\n       vyrncal --help\n\n");
-    for (const Command& command : kCommands) {
-        std::fprintf(stream, "  vyrncal %.*s %.*s\n", static_cast<int>(command.name.size()),
-                     command.name.data(), static_cast<int>(command.arguments.size()),
-                     command.arguments.data());
-        std::string_view summary = command.summary;
-        while (!summary.empty()) {
-            const std::size_t end = summary.find('\n');
-            const std::string_view line = summary.substr(0, end);
-            std::fprintf(stream, "      %.*s\n", static_cast<int>(line.size()), line.data());
-            summary = end == std::string_view::npos ? std::string_view() : summary.substr(end + 1);
-        }
-    }
-    std::fprintf(stream,
-                 "\nExit status: 0 done, 1 failed (the reason on standard error), "
-                 "2 bad arguments.\n");
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::span<char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
-    if (arguments.empty()) {
-        PrintUsage(stderr);
-        return kExitUsage;
-    }
-    const std::string_view name = arguments[0];
-    if (name == "--help" || name == "-h") {
-        PrintUsage(stdout);
-        return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
-    }
-    const Command* command = nullptr;
-    for (const Command& candidate : kCommands) {
-        if (candidate.name == name) {
-            command = &candidate;
-        }
-    }
-    if (command == nullptr) {
-        std::fprintf(stderr, "vyrncal: unknown command \"%.*s\"\n", static_cast<int>(name.size()),
-                     name.data());
-        PrintUsage(stderr);
-        return kExitUsage;
-    }
-    const int status = command->run(arguments.subspan(1));
-    if (status == kExitUsage) {
-        PrintUsage(stderr);
-        return status;
-    }
-    // Output that did not arrive (a full disk behind a redirection) is a failure.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "vyrncal: cannot write the output: %s\n", std::strerror(errno));
-        return kExitFailed;
-    }
-    return status;
+    return RunCommandLine(kCommands, std::span<char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
 }

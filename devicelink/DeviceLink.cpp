@@ -42,6 +42,13 @@ void PauseAfterFailure(const HidIoResult& result) {
     }
 }
 
+// The backends fail a read with these once the device has been unplugged or
+// reset (hidraw: POLLHUP or EIO from read; ENODEV from a vanished node).
+bool IsDeviceGone(const HidIoResult& result) {
+    return result.status == HidIoResult::Status::Failed &&
+           (result.osError == EIO || result.osError == ENODEV || result.osError == ENXIO);
+}
+
 uint32_t MillisecondsSince(uint32_t start) {
     return MillisecondClock() - start;
 }
@@ -57,6 +64,7 @@ DeviceLink::~DeviceLink() {
 
 void DeviceLink::OnInputReport(std::span<const uint8_t> /*buffer*/, uint32_t /*bytesRead*/) {}
 void DeviceLink::OnReaderStart() {}
+void DeviceLink::OnDeviceGone() {}
 void DeviceLink::OnDeviceOpened() {}
 void DeviceLink::OnEepromRead(std::span<const uint8_t> /*bytes*/) {}
 
@@ -187,6 +195,7 @@ void DeviceLink::ReaderThreadProc() {
     const std::span<uint8_t> buffer(own.get(), length);
     OnReaderStart();
     m_bReaderPaused = false;
+    bool goneReported = false;
     for (;;) {
         if (m_bPauseReader) {
             if (HoldOff()) {
@@ -205,6 +214,10 @@ void DeviceLink::ReaderThreadProc() {
             OnInputReport(std::span<const uint8_t>(m_pInBuf.get(), length),
                           std::min(result.bytes, length));
             continue;
+        }
+        if (!goneReported && IsDeviceGone(result)) {
+            goneReported = true;
+            OnDeviceGone();
         }
         if (m_hStopEvent->Wait(kReadRetryMs)) {
             break;

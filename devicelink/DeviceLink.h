@@ -83,6 +83,10 @@ protected:
     virtual void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead);
     // Reader thread, after its buffer is ready and before its first read.
     virtual void OnReaderStart();
+    // Reader thread, once per connection: a read failed because the device is
+    // gone. The reader goes on trying until the close ends it; a widget must
+    // not be touched from here, the dialog posts to its own thread.
+    virtual void OnDeviceGone();
     // User-interface thread, once the open has its buffer and before the
     // reader thread starts.
     virtual void OnDeviceOpened();

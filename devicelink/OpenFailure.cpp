@@ -46,3 +46,26 @@ std::string DescribeOpenFailure(int osError, const char* path) {
             return device + ": " + std::strerror(osError) + ".";
     }
 }
+
+std::string ShortOpenFailure(int osError) {
+    switch (osError) {
+        case 0:
+            return {};
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EBUSY:
+            return "another program holds it";
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "it is gone";
+        default: {
+            std::string reason = std::strerror(osError);
+            if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') {
+                reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+            }
+            return reason;
+        }
+    }
+}

@@ -5,9 +5,13 @@
 //
 //   vyrn_screenshots FOLDER           writes FOLDER/*.png
 //   vyrn_screenshots --check FOLDER   compares FOLDER/*.png with what the programs show
+//   --windows before FOLDER           only the dialogs and panels, no message box: what
+//                                     two platforms' pictures must share (a message box
+//                                     sizes itself by the platform)
 //
 // It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,6 +38,7 @@
 #include "VyrnJoystickCalibration/resource.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/QtUserPrompts.h"
+#include "platform/ui/StatusLine.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/ThrottleModel.h"
 #include "simdevice/panel/JoystickPanel.h"
@@ -45,6 +50,7 @@ using Axis = ThrottleModel::Axis;
 
 QDir g_output;
 bool g_bCheck = false;
+bool g_bBoxes = true;
 int g_nFailures = 0;
 
 void Fail(const QString& what) {
@@ -147,10 +153,17 @@ private:
         if (m_name.isEmpty()) {
             Fail(QStringLiteral("an unexpected message box: %1").arg(box->text()));
         } else {
-            Save(*box, m_name);
+            if (g_bBoxes) {
+                Save(*box, m_name);
+            }
             m_name.clear();
         }
-        box->accept();
+        // The default answer, as the user's Enter gives it: OK, or No to a question.
+        if (QAbstractButton* answer = box->defaultButton()) {
+            answer->click();
+        } else {
+            box->accept();
+        }
     }
 
     QTimer m_poll;
@@ -189,6 +202,25 @@ void SaveSideBySide(QWidget& dialog, QWidget& panel, const QString& name) {
     painter.drawPixmap(left.width() + gap, 0, right);
     painter.end();
     Store(both, name);
+}
+
+// The status line of a dialog. Only one program's resource ids can be
+// included here; both give the status line and the first step labels the
+// same ids.
+QString StatusOf(const ui::DialogBase& dialog) {
+    return ui::StatusText(dialog, IDC_STATUS_TEXT);
+}
+
+// Unplugs a tool's simulated device, waits until its dialog says so, grabs
+// the dialog as name, and plugs the device in again.
+void UnplugAndGrab(SimHidBackend& backend, SimHidBackend::DeviceId id, ui::DialogBase& dialog,
+                   const QString& unplugged, const QString& name) {
+    backend.Unplug(id);
+    if (!WaitUntil([&] { return StatusOf(dialog) == unplugged; })) {
+        Fail(QStringLiteral("%1: the status line does not tell of the unplug").arg(name));
+    }
+    Save(dialog, name);
+    backend.Replug(id);
 }
 
 // The panel shows the device's EEPROM as its refresh timer last found it.
@@ -247,6 +279,16 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
             panel.SetAxis(axis, reading);
         }
         LetReadingsArrive(*tool.model);
+        if (step == 2) {
+            // The user pulls the cable at step 3 and plugs it in again.
+            UnplugAndGrab(tool.backend, tool.id, dialog,
+                          QStringLiteral("Throttle unplugged. Plug it in again."),
+                          QStringLiteral("throttle-unplugged"));
+            if (!WaitUntil([&] { return dialog.IsConnected(); })) {
+                Fail(QStringLiteral("the replugged throttle was not opened again"));
+            }
+            LetReadingsArrive(*tool.model);
+        }
         PressSpace(dialog);
         Save(dialog, QStringLiteral("throttle-step%1").arg(step + 2));
     }
@@ -272,6 +314,15 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
         uint16_t x, y;
         int nNextLabel;
     };
+    // The user pulls the cable at step 2: the tool starts again at step 1.
+    panel.SetStick(0x8000, 0x8000);
+    LetReadingsArrive(*tool.model);
+    PressSpace(dialog);
+    UnplugAndGrab(tool.backend, tool.id, dialog,
+                  QStringLiteral("Joystick unplugged. Plug it in again, then press SPACE."),
+                  QStringLiteral("joystick-unplugged"));
+    LetReadingsArrive(*tool.model);
+
     const Step steps[] = {
         {0x8000, 0x8000, IDC_STEP2_TEXT},  // centred
         {0x8000, 0x0800, IDC_STEP3_TEXT},  // up
@@ -320,6 +371,28 @@ void FailureBoxes(MessageBoxGrabber& boxes) {
         CVyrnCalibrationDlg dialog(backend, prompts);
         boxes.Expect(QStringLiteral("error-loading"));
         dialog.StartModeless();
+        // Without a throttle SPACE looks for one and says it found none.
+        PressSpace(dialog);
+        Save(dialog, QStringLiteral("throttle-no-device"));
+        dialog.close();
+    }
+    {
+        // SPACE pressed through the steps without moving the throttle.
+        RunFolder folder("VyrnCalibration/vyrn_calibration.txt");
+        SimHidBackend backend;
+        const auto model = std::make_shared<ThrottleModel>();
+        backend.Attach(model);
+        ui::QtUserPrompts prompts;
+        CVyrnCalibrationDlg dialog(backend, prompts);
+        dialog.StartModeless();
+        LetReadingsArrive(*model);
+        boxes.Expect(QStringLiteral("throttle-range-question"));
+        for (int step = 1; step <= 6; ++step) {
+            PressSpace(dialog);
+        }
+        if (!dialog.IsControlVisible(IDC_STEP2_TEXT) || dialog.IsControlVisible(IDC_STEP3_TEXT)) {
+            Fail(QStringLiteral("No to the range question did not go back to step 2"));
+        }
         dialog.close();
     }
     if (!boxes.Grabbed()) {
@@ -330,9 +403,13 @@ void FailureBoxes(MessageBoxGrabber& boxes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_bCheck = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != (g_bCheck ? 3 : 2)) {
-        std::fprintf(stderr, "usage: vyrn_screenshots [--check] FOLDER\n");
+    int nArg = 1;
+    g_bCheck = nArg < argc && std::strcmp(argv[nArg], "--check") == 0;
+    nArg += g_bCheck ? 1 : 0;
+    g_bBoxes = !(nArg < argc && std::strcmp(argv[nArg], "--windows") == 0);
+    nArg += g_bBoxes ? 0 : 1;
+    if (argc != nArg + 1) {
+        std::fprintf(stderr, "usage: vyrn_screenshots [--check] [--windows] FOLDER\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -348,6 +425,8 @@ int main(int argc, char** argv) {
     MessageBoxGrabber boxes;
     ThrottleSteps(boxes);
     JoystickSteps(boxes);
-    FailureBoxes(boxes);
+    if (g_bBoxes) {
+        FailureBoxes(boxes);
+    }
     return g_nFailures == 0 ? 0 : 1;
 }

@@ -25,6 +25,14 @@ void PutReading(std::span<uint8_t> report, size_t offset, uint16_t reading, bool
     PutByte(report, offset + 1, bigEndian ? low : high);
 }
 
+// Where a sweep over the whole range and back stands at phase, 0 to periodMs.
+uint16_t SweepReading(uint32_t phase, uint32_t periodMs) {
+    const uint64_t half = std::max<uint32_t>(periodMs / 2, 1);
+    const uint64_t along = phase % (2 * half);
+    const uint64_t up = along < half ? along : 2 * half - along;
+    return static_cast<uint16_t>(std::min<uint64_t>(up * 0xFFFF / half, 0xFFFF));
+}
+
 }  // namespace
 
 FirmwareModel::FirmwareModel(std::string name, uint16_t productId, std::span<const AxisPlace> axes,
@@ -76,7 +84,13 @@ std::vector<uint8_t> FirmwareModel::MakeInputReport() {
     for (size_t i = 0; i < 4; ++i) {
         PutByte(report, kSequenceOffset + i, static_cast<uint8_t>(sequence >> (8 * i)));
     }
+    const uint32_t periodMs = m_autoMotionPeriodMs;
+    const uint32_t nowMs = MillisecondClock();
     for (size_t axis = 0; axis < m_axisPlaces.size(); ++axis) {
+        if (periodMs != 0) {
+            const uint32_t lag = static_cast<uint32_t>(periodMs / (m_axisPlaces.size() + 1) * axis);
+            m_axes[axis] = SweepReading(nowMs + lag, periodMs);
+        }
         PutReading(report, m_axisPlaces[axis].offset, m_axes[axis], m_axisPlaces[axis].bigEndian);
     }
     return report;

@@ -51,6 +51,12 @@ public:
     std::vector<SimReply> HandleOutputReport(std::span<const uint8_t> report) override;
 
     uint16_t ReportLength() const { return m_reportLength; }
+
+    // While periodMs is not 0, every axis sweeps its whole range and back in
+    // that time by itself, each a step behind the one before, so that a
+    // viewer of the readings has something to see; 0 leaves the axes where
+    // they are.
+    void SetAutoMotion(uint32_t periodMs) { m_autoMotionPeriodMs = periodMs; }
     void SetReportRate(uint32_t reportsPerSecond) { m_reportRateHz = reportsPerSecond; }
 
     std::array<uint8_t, kEepromSize> Eeprom() const;
@@ -103,6 +109,7 @@ private:
     const std::vector<AxisPlace> m_axisPlaces;
     std::array<std::atomic<uint16_t>, kMaxAxes> m_axes;
     std::atomic<uint32_t> m_reportRateHz;
+    std::atomic<uint32_t> m_autoMotionPeriodMs{0};
     std::atomic<uint64_t> m_reportsSent{0};
 
     mutable std::mutex m_mutex;  // guards everything below

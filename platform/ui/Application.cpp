@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <utility>
 
 namespace ui {
@@ -35,9 +36,10 @@ private:
 
 }  // namespace
 
-void SetUpApplication(const char* pszApplicationName) {
+void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFileName) {
     QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QApplication::setApplicationName(QString::fromUtf8(pszApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(pszDesktopFileName));
 }
 
 ProgramOptions ParseProgramOptions(const QStringList& arguments) {
@@ -69,6 +71,29 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
 
 void RunAfterFirstPaint(QWidget& window, std::function<void()> action) {
     new FirstPaintWatcher(window, std::move(action));
+}
+
+namespace {
+
+bool IsSet(const char* pszName) {
+    const char* value = std::getenv(pszName);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::optional<QString> MissingDisplayMessage(const char* pszApplicationName,
+                                             const QStringList& arguments) {
+    const bool bPlatformChosen = IsSet("QT_QPA_PLATFORM") ||
+                                 arguments.contains(QLatin1String("-platform")) ||
+                                 arguments.contains(QLatin1String("--platform"));
+    if (bPlatformChosen || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+               "%1 needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is "
+               "set.\n")
+        .arg(QString::fromUtf8(pszApplicationName));
 }
 
 }  // namespace ui

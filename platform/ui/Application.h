@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -23,8 +24,10 @@ struct ProgramOptions {
 };
 
 // Names the application. Its organisation name is the settings key that dialog
-// programs register; nothing is ever stored under it.
-void SetUpApplication(const char* pszApplicationName);
+// programs register; nothing is ever stored under it. pszDesktopFileName is
+// its desktop entry's name without ".desktop": a Wayland compositor ties the
+// windows to the entry (its name and icon) by it.
+void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFileName);
 
 // arguments: the program's arguments after Qt has taken its own out.
 ProgramOptions ParseProgramOptions(const QStringList& arguments);
@@ -33,5 +36,12 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments);
 // paint is done: for what can wait until the window is on screen. Nothing runs
 // when the window goes before it was painted.
 void RunAfterFirstPaint(QWidget& window, std::function<void()> action);
+
+// Before Qt starts: without a display Qt gives up with advice to reinstall. The
+// line to print instead when neither DISPLAY nor WAYLAND_DISPLAY is set and the
+// user has chosen no Qt platform (QT_QPA_PLATFORM or -platform, as the test runs
+// on the offscreen platform do); nothing when the program can start.
+std::optional<QString> MissingDisplayMessage(const char* pszApplicationName,
+                                             const QStringList& arguments);
 
 }  // namespace ui

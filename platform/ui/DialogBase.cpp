@@ -2,6 +2,7 @@
 
 #include "platform/ui/SvgPicture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@ DialogBase::DialogBase(const DialogTemplate& dialogTemplate, UserPrompts& prompt
     setFont(m_font);
     setWindowTitle(QString::fromUtf8(dialogTemplate.pszCaption));
     setFixedSize(DluToPixels(QSize(dialogTemplate.cx, dialogTemplate.cy), m_baseUnits));
+    InstallAccessiblePictures();
     for (const ControlTemplate& control : dialogTemplate.controls) {
         m_controls.emplace_back(control.nId, control.kind, CreateControl(control));
     }
@@ -121,7 +123,54 @@ bool DialogBase::SetControlVisible(int nId, bool bVisible) {
     }
     entry->pWidget->setVisible(bVisible);
     entry->bVisible.store(bVisible);
+    TellStepShown();
     return true;
+}
+
+void DialogBase::SetAccessibleTexts(std::span<const AccessibleText> texts) {
+    m_accessibleTexts = texts;
+    for (const AccessibleText& text : texts) {
+        QWidget* widget = Control(text.nId);
+        if (widget == nullptr) {
+            continue;
+        }
+        if (text.pszName != nullptr) {
+            widget->setAccessibleName(QString::fromUtf8(text.pszName));
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            // A label's line breaks and indents are layout; read aloud they are
+            // pauses. A label on one line keeps its own text as its name, so
+            // that a text the program changes is read as it is now.
+            const QString own = label->text();
+            const QString oneLine = own.simplified();
+            if (oneLine != own) {
+                widget->setAccessibleName(oneLine);
+            }
+        }
+        if (text.pszDescription != nullptr) {
+            widget->setAccessibleDescription(QString::fromUtf8(text.pszDescription));
+        }
+    }
+    TellStepShown();
+}
+
+void DialogBase::TellStepShown() {
+    const AccessibleText* shown = nullptr;
+    for (const AccessibleText& text : m_accessibleTexts) {
+        if (text.bStep && IsControlVisible(text.nId)) {
+            shown = &text;
+        }
+    }
+    if (shown == nullptr || shown->nId == m_nStepTold) {
+        return;
+    }
+    m_nStepTold = shown->nId;
+    QWidget* label = Control(shown->nId);
+    // The dialog's description is the step it shows, for a screen reader that
+    // reads the window again; the alert has the reader speak the new step now,
+    // while the keyboard focus stays where it is.
+    setAccessibleDescription(label->accessibleName());
+    QAccessibleEvent alert(label, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 bool DialogBase::ShowControl(int nId) {
@@ -264,6 +313,10 @@ void DialogBase::OnButtonClicked(int /*nId*/) {}
 void DialogBase::ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
                              const QString& detail) {
     m_prompts.ShowMessage(this, text, caption, icon, detail);
+}
+
+bool DialogBase::AskYesNo(const QString& text, const QString& caption) {
+    return m_prompts.AskYesNo(this, text, caption);
 }
 
 std::optional<QString> DialogBase::AskSavePath(const SaveFileSettings& settings) {

@@ -8,6 +8,7 @@
 //
 // Everything here runs on the user-interface thread, except IsControlVisible.
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/UserPrompts.h"
 
@@ -87,6 +88,11 @@ public:
     QWidget* Control(int nId) const;
     std::optional<ControlKind> ControlKindOf(int nId) const;
 
+    // Gives the controls their accessible names and descriptions. The table must
+    // outlive the dialog: its step labels are looked at at each step change, and
+    // the last one shown is the step the dialog tells screen readers about.
+    void SetAccessibleTexts(std::span<const AccessibleText> texts);
+
     bool ClearListBox(int nId);
     bool AddListBoxLine(int nId, const QString& line);
     int ListBoxLineCount(int nId) const;
@@ -98,6 +104,7 @@ public:
 
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
                      const QString& detail = {});
+    bool AskYesNo(const QString& text, const QString& caption);
     std::optional<QString> AskSavePath(const SaveFileSettings& settings);
 
     DialogBaseUnits BaseUnits() const { return m_baseUnits; }
@@ -145,6 +152,7 @@ private:
     QWidget* CreateControl(const ControlTemplate& control);
     bool IsOwnKeyTarget(const QObject* watched) const;
     void KillAllTimers();
+    void TellStepShown();
 
     UserPrompts& m_prompts;
     QFont m_font;
@@ -154,6 +162,8 @@ private:
     std::deque<ControlEntry> m_controls;
     std::map<int, int> m_timers;  // timer id of the program -> Qt's timer id
     QEvent* m_pKeyInDelivery = nullptr;
+    std::span<const AccessibleText> m_accessibleTexts;
+    int m_nStepTold = 0;  // the step label screen readers were last told of
 };
 
 }  // namespace ui

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace ui {
 namespace {
@@ -54,6 +57,22 @@ private:
     const bool m_bFolderMustExist;
 };
 
+// Room the title bar takes beside its caption: the window's icon and buttons.
+constexpr int kTitleBarButtonsPx = 140;
+
+// A message box sizes itself to its text; a window manager cuts a longer caption
+// short in the middle. The box is made wide enough for the caption in a bold title
+// font, the common style of title bars.
+void FitCaption(QMessageBox& box, const QString& caption) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarButtonsPx;
+    if (auto* layout = qobject_cast<QGridLayout*>(box.layout())) {
+        layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                        layout->rowCount(), 0, 1, layout->columnCount());
+    }
+}
+
 }  // namespace
 
 void QtUserPrompts::ShowMessage(QWidget* owner, const QString& text, const QString& caption,
@@ -62,7 +81,17 @@ void QtUserPrompts::ShowMessage(QWidget* owner, const QString& text, const QStri
     if (!detail.isEmpty()) {
         box.setInformativeText(detail);
     }
+    FitCaption(box, caption);
     box.exec();
+}
+
+bool QtUserPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    FitCaption(box, caption);
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtUserPrompts::AskSavePath(QWidget* owner,

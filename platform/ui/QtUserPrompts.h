@@ -10,6 +10,7 @@ class QtUserPrompts final : public UserPrompts {
 public:
     void ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                      const QString& detail) override;
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override;
     // Qt's own file dialog rather than the desktop's, so that a path in a folder that
     // does not exist is refused by the dialog on every desktop.
     std::optional<QString> AskSavePath(QWidget* owner, const SaveFileSettings& settings) override;

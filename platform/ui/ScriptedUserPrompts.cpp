@@ -12,6 +12,21 @@ void ScriptedUserPrompts::ShowMessage(QWidget* /*owner*/, const QString& text,
     }
 }
 
+bool ScriptedUserPrompts::AskYesNo(QWidget* /*owner*/, const QString& text,
+                                   const QString& caption) {
+    const AskedQuestion question{text, caption};
+    m_prompts.emplace_back(question);
+    if (m_onQuestion) {
+        m_onQuestion(question);
+    }
+    if (m_yesNoAnswers.empty()) {
+        return false;
+    }
+    const bool bYes = m_yesNoAnswers.front();
+    m_yesNoAnswers.pop_front();
+    return bYes;
+}
+
 std::optional<QString> ScriptedUserPrompts::AskSavePath(QWidget* /*owner*/,
                                                         const SaveFileSettings& settings) {
     m_prompts.emplace_back(AskedSavePath{settings});
@@ -34,6 +49,16 @@ std::vector<ShownMessage> ScriptedUserPrompts::Messages() const {
         }
     }
     return messages;
+}
+
+std::vector<AskedQuestion> ScriptedUserPrompts::Questions() const {
+    std::vector<AskedQuestion> questions;
+    for (const Prompt& prompt : m_prompts) {
+        if (const auto* question = std::get_if<AskedQuestion>(&prompt)) {
+            questions.push_back(*question);
+        }
+    }
+    return questions;
 }
 
 }  // namespace ui

@@ -35,6 +35,10 @@ public:
     virtual void ShowMessage(QWidget* owner, const QString& text, const QString& caption,
                              MessageIcon icon, const QString& detail) = 0;
 
+    // A modal question with Yes and No buttons, No the default, owned by owner: true
+    // when the user answered Yes; closing the box answers No.
+    virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
+
     // A modal save-file dialog owned by owner: the full path of the file the user chose,
     // or nothing when the user cancelled.
     virtual std::optional<QString> AskSavePath(QWidget* owner,

@@ -1,7 +1,10 @@
 #include "simdevice/panel/DevicePanel.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
                          int nFirstAddress, int nCount)
@@ -52,7 +55,46 @@ void DevicePanel::PlaceBeside(QWidget& window) {
                     std::max(0, (available.height() - std::max(window.height(), height())) / 2);
     window.move(left, top);
     move(left + window.frameGeometry().width() + gap, top);
-    show();
+    m_pTool = &window;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        show();
+        return;
+    }
+    // A Wayland compositor places every window itself and ignores where a
+    // program moves it, except for a popup, which it places where the program
+    // asks, beside the window it belongs to, and moves along with it. The
+    // panel becomes such a popup of the dialog: one that takes no input grab
+    // and no keyboard, shown once the dialog is, at the right of the dialog's
+    // window as Qt now has it (a shown window's own place is unknown to it).
+    setWindowFlags(windowFlags() | Qt::ToolTip);
+    window.winId();
+    winId();
+    windowHandle()->setTransientParent(window.windowHandle());
+    const auto showBeside = [this, &window, gap] {
+        const QRect frame = window.windowHandle()->frameGeometry();
+        move(frame.right() + 1 + gap, frame.top());
+        show();
+    };
+    if (window.isVisible()) {
+        showBeside();
+        return;
+    }
+    connect(
+        window.windowHandle(), &QWindow::visibleChanged, this,
+        [this, showBeside](bool bVisible) {
+            if (bVisible && !isVisible()) {
+                showBeside();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DevicePanel::closeEvent(QCloseEvent* event) {
+    // A tool whose device panel is gone can no longer be worked.
+    if (m_pTool) {
+        m_pTool->close();
+    }
+    QWidget::closeEvent(event);
 }
 
 QPushButton* DevicePanel::AddButton(QLayout* layout, const QString& text,

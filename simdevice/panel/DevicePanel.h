@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -28,10 +29,15 @@ public:
     DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
                 int nFirstAddress, int nCount);
 
-    // Shows the panel to the right of the window, the two centred on the screen.
+    // Shows the panel to the right of the window, the two centred on the screen;
+    // in a Wayland session as a popup of the window, which stays beside it.
+    // The panel belongs to that window's tool from then on: closing the panel
+    // closes the window.
     void PlaceBeside(QWidget& window);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
+
     // Where a device's panel adds its axis controls, above the plug switch.
     QVBoxLayout* AxisArea() const { return m_pAxisArea; }
     // A button that does not take the keyboard from the dialog.
@@ -58,4 +64,5 @@ private:
     QLabel* m_pEepromCaption;
     EepromView* m_pEeprom;
     QTimer m_refresh;
+    QPointer<QWidget> m_pTool;  // the window the panel was placed beside
 };

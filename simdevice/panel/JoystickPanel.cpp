@@ -16,6 +16,8 @@ using Axis = JoystickModel::Axis;
 constexpr uint16_t kCentreLow = 0x7C00, kCentreHigh = 0x8400;
 constexpr uint16_t kEndLow = 0x4000, kEndHigh = 0xC000;
 constexpr uint16_t kCentre = 0x8000;
+// The centre window's box on the pad is never smaller than this.
+constexpr double kCentreBoxMinPx = 18;
 
 }  // namespace
 
@@ -58,18 +60,25 @@ void JoystickPad::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(px(kEndHigh), travel.top()), QPointF(px(kEndHigh), travel.bottom()));
     painter.drawLine(QPointF(travel.left(), py(kEndLow)), QPointF(travel.right(), py(kEndLow)));
     painter.drawLine(QPointF(travel.left(), py(kEndHigh)), QPointF(travel.right(), py(kEndHigh)));
-    painter.setPen(QPen(QColor(60, 140, 60), 1));
-    painter.drawRect(
-        QRectF(QPointF(px(kCentreLow), py(kCentreLow)), QPointF(px(kCentreHigh), py(kCentreHigh))));
 
     const QPointF stick(px(m_x), py(m_y));
-    // The stick as a ring, so that the small centre window shows through it.
     painter.setPen(QPen(QColor(208, 24, 24), 2));
     painter.drawLine(travel.center(), stick);
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(stick, 7, 7);
     painter.setBrush(QColor(208, 24, 24));
     painter.drawEllipse(stick, 1.5, 1.5);
+
+    // The centre window last, over the stick: at its true size it is a few
+    // pixels wide, so it is drawn at least as wide as the stick's ring.
+    QRectF centre(QPointF(px(kCentreLow), py(kCentreLow)),
+                  QPointF(px(kCentreHigh), py(kCentreHigh)));
+    const double side = std::max(centre.width(), kCentreBoxMinPx);
+    centre.setSize(QSizeF(side, side));
+    centre.moveCenter(QPointF(px(kCentre), py(kCentre)));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(40, 150, 40), 2));
+    painter.drawRect(centre);
 }
 
 void JoystickPad::mousePressEvent(QMouseEvent* event) {

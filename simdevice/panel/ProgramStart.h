@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
@@ -17,14 +18,32 @@
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
 template <class Dialog, class Model, class Panel>
-int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName) {
-    QApplication application(argc, argv);
-    ui::SetUpApplication(pszApplicationName);
-    const ui::ProgramOptions options = ui::ParseProgramOptions(QApplication::arguments());
-    if (!options.bRun) {
+int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
+                         const char* pszDesktopFileName) {
+    const auto refuse = [](const ui::ProgramOptions& options) {
         std::fputs(options.message.toLocal8Bit().constData(),
                    options.nExitStatus != 0 ? stderr : stdout);
         return options.nExitStatus;
+    };
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (const std::optional<QString> missing =
+            ui::MissingDisplayMessage(pszApplicationName, arguments)) {
+        // Qt cannot start to take its own options out: --help still helps.
+        ui::ProgramOptions options = ui::ParseProgramOptions(arguments);
+        if (options.bRun) {
+            options = {.bRun = false, .nExitStatus = 1, .message = *missing};
+        }
+        return refuse(options);
+    }
+
+    QApplication application(argc, argv);
+    ui::SetUpApplication(pszApplicationName, pszDesktopFileName);
+    const ui::ProgramOptions options = ui::ParseProgramOptions(QApplication::arguments());
+    if (!options.bRun) {
+        return refuse(options);
     }
 
     HidrawBackend hidraw;

@@ -284,9 +284,8 @@ TEST(LoadThrottleDefaults, StartsFromZeroAndTheRatiosThenAppliesTheFile) {
         std::uint16_t wSlewYCentre = 0x2222;
         MessageLog messages;
         LoadThrottleDefaults(record, wSlewXCentre, wSlewYCentre,
-                             [&](const std::string& text, const std::string& caption) {
-                                 messages.emplace_back(text, caption);
-                             });
+                             [&](const std::string& text, const std::string& caption,
+                                 const std::string&) { messages.emplace_back(text, caption); });
 
         EXPECT_EQ(record, row.expected) << row.name;
         EXPECT_EQ(wSlewXCentre, 0x8000) << row.name;

@@ -164,3 +164,46 @@ TEST(ThrottleCalibrationTest, SummaryLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches a range check that lets an axis through that was never taken
+// through its travel, stops a throttle that was, names the wrong axis or
+// action, or takes the start values (minimum above maximum) for a range.
+TEST(CapturedRangeQuestion, NamesEachAxisThatMovedTooLittle) {
+    constexpr ThrottleCaptureStats kSwept{0x0500, 0xFA00, 0xE000, 0x0480, 0xF980, 0xDF00, 0x0200,
+                                          0xFE00, 0x7F80, 0x0300, 0xFD00, 0x0280, 0xFC80};
+    const struct {
+        const char* name;
+        void (*change)(ThrottleCaptureStats&);
+        const char* question;
+    } cases[] = {
+        {"every axis swept", [](ThrottleCaptureStats&) {}, ""},
+        {"a quarter exactly is enough",
+         [](ThrottleCaptureStats& s) { s.wLTMin = 0x1000, s.wLTMax = 0x5000; }, ""},
+        {"left lever one short of a quarter",
+         [](ThrottleCaptureStats& s) { s.wLTMin = 0x1000, s.wLTMax = 0x4FFF; },
+         "The left lever moved over only 24 % of its range. Did you push both levers to MAX and "
+         "pull them to OFF?\nWrite this calibration anyway?"},
+        {"right lever never read", [](ThrottleCaptureStats& s) { s.wRTMin = 0xFFFF, s.wRTMax = 0; },
+         "The right lever moved over only 0 % of its range. Did you push both levers to MAX and "
+         "pull them to OFF?\nWrite this calibration anyway?"},
+        {"trim and both slew axes",
+         [](ThrottleCaptureStats& s) {
+             s.wTrimMin = 0x7000, s.wTrimMax = 0x8000;
+             s.wSlewXMin = s.wSlewXMax = s.wSlewYMin = s.wSlewYMax = 0x8000;
+         },
+         "The trim wheel moved over only 6 % of its range. Did you turn it to INCR and to DECR?\n"
+         "The slew control moved over only 0 % of its range. Did you move it to the left and to "
+         "the right?\n"
+         "The slew control moved over only 0 % of its range. Did you move it up and down?\n"
+         "Write this calibration anyway?"},
+    };
+    for (const auto& row : cases) {
+        ThrottleCaptureStats stats = kSwept;
+        row.change(stats);
+        EXPECT_EQ(CapturedRangeQuestion(stats), row.question) << row.name;
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ThrottleDialogFixture.h"
+#include "platform/ui/StatusLine.h"
 
 namespace {
 
@@ -58,10 +59,9 @@ TEST_F(ThrottleDialogTest, MissingDefaultsFileIsReported) {
     Plug();
     Start();
     const std::vector<ui::ShownMessage> expected = {
-        {QStringLiteral("Error loading vyrn_calibration.txt file."),
-         kTitle,
-         ui::MessageIcon::None,
-         {}}};
+        {QStringLiteral("Error loading vyrn_calibration.txt file."), kTitle, ui::MessageIcon::None,
+         QStringLiteral("vyrn_calibration.txt is not found in the folder this tool was started "
+                        "in.\nStart the tool in the folder that holds the file.")}};
     EXPECT_EQ(Messages(), expected);
     EXPECT_TRUE(m_dialog->IsConnected());
     EXPECT_EQ(m_dialog->CalibrationData().nIdle_Btn_Stop_Ratio, 66);
@@ -82,10 +82,10 @@ TEST_F(ThrottleDialogTest, FirstSpaceThatFindsALatePluggedThrottleShowsStep2) {
     EXPECT_TRUE(Messages().empty());
 }
 
-// Catches a write that reached nothing being reported as a completed
-// calibration: after "Fail on CreateFile!" the steps still run, the write
-// fails with its message, and the unplug ends the dialog without claiming
-// success.
+// Catches a calibration computed from no readings being written, or being
+// reported as completed: after "Fail on CreateFile!" the steps still run,
+// nothing is written and the user is told why, and the unplug ends the
+// dialog without claiming success.
 TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
     Plug();
     Sim().SetOpenError(EACCES);
@@ -100,9 +100,10 @@ TEST_F(ThrottleDialogTest, FailedWriteIsReportedAndNotCalledComplete) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Fail on CreateFile!"));
     EXPECT_EQ(messages[0].caption, QStringLiteral("Debug"));
-    EXPECT_EQ(messages[1],
-              (ui::ShownMessage{
-                  QStringLiteral("Cannot write EEPROM!"), kTitle, ui::MessageIcon::Error, {}}));
+    const QString noReadings =
+        QStringLiteral("No readings came from the throttle, so nothing was written.");
+    EXPECT_EQ(messages[1], (ui::ShownMessage{noReadings, kTitle, ui::MessageIcon::Error, {}}));
+    EXPECT_EQ(ui::StatusText(*m_dialog, IDC_STATUS_TEXT), noReadings);
     // The throttle cannot be opened, so the watch takes it for unplugged.
     ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
     EXPECT_EQ(Messages().size(), 2u);

@@ -6,13 +6,6 @@
 
 namespace {
 
-const char kWorkedDefaults[] =
-    "Standard_DZ_SX = 2; Standard_DZ_SY = 2; Standard_DZ_T = 1; Standard_DZ_LT = 3;\n"
-    "Standard_DZ_RT = 4; MultShifts_SX = 7; MultShifts_SY = 7; TrimCenDZ = 0x11;\n"
-    "MultShifts_T = 5; MultShifts_LT = 6; MultShifts_RT = 4; Center_Area = 0x0304;\n"
-    "Center_Reduc = 9; Center_Shift = 8; Center_BM = 0xA5; SerialNum = 0x12345678;\n"
-    "Initial_Min_SX = 0x1111; Initial_Min_SY = 0x2222;\n";
-
 // Catches a wizard that loses a step, captures the wrong readings or sends the
 // wrong bytes: six SPACE presses with the axes moved as a user would leave the
 // throttle's EEPROM holding, at 18 to 62, the image of the computed record
@@ -107,6 +100,14 @@ TEST_P(ThrottleEndToEndTest, SixSpacePressesCalibrateTheThrottle) {
                                                  ui::MessageIcon::Information,
                                                  {}}};
     EXPECT_EQ(Messages(), done);
+}
+
+// Catches a throttle that is unplugged and plugged in again in the middle of
+// the wizard and never delivers readings again, a SPACE that moves a step on
+// while it is away, or statistics lost with the connection.
+TEST_P(ThrottleEndToEndTest, UnplugAndReplugInTheMiddleOfTheWizard) {
+    WriteDefaults(kWorkedDefaults);
+    CalibrateWithUnplugAt(4);
 }
 
 }  // namespace

@@ -148,9 +148,10 @@ TEST(LoadJoystickDefaults, StartsFromZeroThenAppliesTheFile) {
         ScopedWorkingDirectory inFolder(folder.Path());
         JoystickCalibrationData record = kDistinct;
         MessageLog messages;
-        LoadJoystickDefaults(record, [&](const std::string& text, const std::string& caption) {
-            messages.emplace_back(text, caption);
-        });
+        LoadJoystickDefaults(
+            record, [&](const std::string& text, const std::string& caption, const std::string&) {
+                messages.emplace_back(text, caption);
+            });
 
         EXPECT_EQ(record, row.expected) << row.name;
         const MessageLog expectedMessages{{"Error loading vyrnJoystickCalibration.txt file.",

@@ -19,6 +19,7 @@
 #include "devicelink/DeviceProtocol.h"
 #include "platform/ui/QtTestEnvironment.h"
 #include "platform/ui/ScriptedUserPrompts.h"
+#include "platform/ui/StatusLine.h"
 #include "simdevice/JoystickModel.h"
 
 inline const QString kTitle = QStringLiteral("Tarsel Joystick Calibration (Version 1.10)");
@@ -87,6 +88,8 @@ protected:
 
     // Feeds a crafted report (for a joystick that sends none by itself).
     void Feed(uint16_t x, uint16_t y) { m_dialog->FeedReport(StickReport(x, y), 64); }
+
+    QString Status() const { return ui::StatusText(*m_dialog, IDC_STATUS_TEXT); }
 
     int StepsShown() const { return CountShown(*m_dialog, kLabels); }
 

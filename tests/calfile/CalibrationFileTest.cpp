@@ -104,6 +104,45 @@ TEST(ReadCalibrationFile, SeparatesCommentsFromStatements) {
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(ReadCalibrationFile(stream, Recorder(calls)), 1) << "file: " << row.text;
         EXPECT_EQ(calls, row.expected) << "file: " << row.text;
+
+        // An observer sees every statement the handler gets, and changes nothing.
+        Statements observedCalls, observed;
+        const CalibrationReadObserver observer{
+            [&](std::string_view key, std::string_view, std::uint32_t value) {
+                observed.emplace_back(std::string(key), value);
+            },
+            [](std::string_view) {}};
+        EXPECT_EQ(ReadCalibrationFile(StreamOf(row.text), Recorder(observedCalls), &observer), 1);
+        EXPECT_EQ(observedCalls, row.expected) << "file: " << row.text;
+        EXPECT_EQ(observed, row.expected) << "file: " << row.text;
+    }
+}
+
+// Catches an observer handed another text than the value as it stands in the
+// file, or told of an unfinished statement where only blanks or comments
+// follow the last semicolon (or not told of one where text does).
+TEST(ReadCalibrationFile, ObserverSeesTheValueTextAndTheUnfinishedStatement) {
+    const struct {
+        std::string text;
+        std::vector<std::string> valueTexts;
+        std::vector<std::string> unfinished;
+    } cases[] = {
+        {"A = 0x1F ;B=;", {" 0x1F ", ""}, {}}, {"A = 1z; B = 2", {" 1z"}, {" B = 2"}},
+        {"A = 1; B", {" 1"}, {" B"}},          {"A = 1; /* B = 2 */ \r\n\t// C = 3", {" 1"}, {}},
+        {"A = /* none */ 3;", {"  3"}, {}},
+    };
+    for (const auto& row : cases) {
+        std::vector<std::string> valueTexts, unfinished;
+        const CalibrationReadObserver observer{
+            [&](std::string_view, std::string_view valueText, std::uint32_t) {
+                valueTexts.emplace_back(valueText);
+            },
+            [&](std::string_view text) { unfinished.emplace_back(text); }};
+        EXPECT_EQ(ReadCalibrationFile(
+                      StreamOf(row.text), [](std::string_view, std::uint32_t) {}, &observer),
+                  1);
+        EXPECT_EQ(valueTexts, row.valueTexts) << "file: " << row.text;
+        EXPECT_EQ(unfinished, row.unfinished) << "file: " << row.text;
     }
 }
 

@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -9,45 +6,9 @@
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 #include "calfile/TestSupport.h"
-
-extern char** environ;
+#include "cli/RunVyrncal.h"
 
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunVyrncal(const TempFolder& folder, std::vector<std::string> arguments) {
-    const std::string outPath = folder.File("stdout");
-    const std::string errPath = folder.File("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    arguments.insert(arguments.begin(), VYRNCAL_PATH);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    RunResult result;
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, VYRNCAL_PATH, &actions, nullptr, argv.data(), environ) == 0 &&
-        waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
-    return result;
-}
 
 constexpr char kThrottleFixture[] =
     "/* a throttle file with two keys the program does not know */\n"
@@ -93,8 +54,13 @@ TEST_F(VyrncalTest, CheckListsEveryFieldAndNamesUnknownKeys) {
               "MultInit_TN = 0\nMultInit_LT = 0\nMultInit_RT = 0\nCenter_Area = 0\n"
               "Center_Reduc = 0\nCenter_Shift = 0\nCenter_BM = 0\nnIdle_Btn_Start_Ratio = 33\n"
               "nIdle_Btn_Stop_Ratio = -1\n");
-    EXPECT_EQ(throttleRun.err, m_throttle + ": unknown key \"Bogus\"\n" + m_throttle +
-                                   ": unknown key \"\\x1B[31m\"\n");
+    // The unknown keys come first, then the warnings.
+    EXPECT_EQ(throttleRun.err.rfind(m_throttle + ": unknown key \"Bogus\"\n" + m_throttle +
+                                        ": unknown key \"\\x1B[31m\"\n" + m_throttle +
+                                        ": warning: no value for FW_Checksum, TestPrgStatus, ",
+                                    0),
+              0u)
+        << throttleRun.err;
 
     const RunResult joystickRun = Run({"check", "joystick", m_joystick});
     EXPECT_EQ(joystickRun.exitCode, 0);
@@ -103,7 +69,13 @@ TEST_F(VyrncalTest, CheckListsEveryFieldAndNamesUnknownKeys) {
               "Edge_Shift = 0\nEdge_BM = 0\nMultInit_XN = 0\nMultInit_XP = 0\nMultInit_YN = 0\n"
               "MultInit_YP = 0\nCenter_Area = 4464\nCenter_Reduc = 0\nCenter_Shift = 0\n"
               "Center_BM = 0\n");
-    EXPECT_EQ(joystickRun.err, m_joystick + ": unknown key \"SerialNum\"\n");
+    EXPECT_EQ(joystickRun.err,
+              m_joystick + ": unknown key \"SerialNum\"\n" + m_joystick +
+                  ": warning: Center_Area = 70000 does not fit in 16 bits; the tool keeps 4464\n" +
+                  m_joystick +
+                  ": warning: no value for Initial_Pos_Y, Edge_Size, Edge_Reduc, Edge_Shift, "
+                  "Edge_BM, MultInit_XN, MultInit_XP, MultInit_YN, MultInit_YP, Center_Reduc, "
+                  "Center_Shift, Center_BM: their start value is used\n");
 }
 
 // Catches a convert that writes something else than the program's own writer

@@ -111,12 +111,15 @@ TEST_F(LinkFixture, EveryAcknowledgementFindsTheReaderWithoutARead) {
 }
 
 // Catches a reader that processes stale or empty buffers after an unplug, gives
-// up (a replugged device would never be read), or spins on the failing reads
-// instead of retrying every few milliseconds.
+// up (a replugged device would never be read), spins on the failing reads
+// instead of retrying every few milliseconds, or tells of the unplug never,
+// early or once per failed read.
 TEST_F(LinkFixture, AfterAnUnplugNothingIsProcessedAndTheReaderRetriesUntilClosed) {
     Connect({.reportLength = 64, .reportRateHz = 1000});
     ASSERT_TRUE(WaitUntil([&] { return link.reportCount >= 20; }));
+    EXPECT_EQ(link.goneCount, 0);
     backend.Unplug(id);
+    ASSERT_TRUE(WaitUntil([&] { return link.goneCount == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return Counters().readsFailed >= 1; }));
     const uint64_t processed = link.reportCount;
     const uint64_t failedBefore = Counters().readsFailed;
@@ -126,9 +129,17 @@ TEST_F(LinkFixture, AfterAnUnplugNothingIsProcessedAndTheReaderRetriesUntilClose
     const uint64_t retries = Counters().readsFailed - failedBefore;
     EXPECT_LE(retries, static_cast<uint64_t>(elapsed.count()) / kReadRetryMs + 2);
     EXPECT_EQ(link.reportCount, processed);
+    EXPECT_EQ(link.goneCount, 1);
     EXPECT_TRUE(link.IsConnected());
     link.CloseDevice();
     EXPECT_FALSE(link.IsConnected());
+
+    // A new connection tells of its own unplug.
+    backend.Replug(id);
+    link.DiscoverDevice();
+    ASSERT_TRUE(link.IsConnected());
+    backend.Unplug(id);
+    EXPECT_TRUE(WaitUntil([&] { return link.goneCount == 2; }));
 }
 
 // A throttle whose ordinary reports have the lengths a test scripts.

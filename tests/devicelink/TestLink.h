@@ -41,6 +41,7 @@ public:
     std::atomic<uint64_t> sequenceGaps{0};  // ordinary reports that did not follow the one before
     std::atomic<bool> ackSeenInHook{false};
     std::atomic<int> readerStarts{0};
+    std::atomic<int> goneCount{0};
     std::atomic<uint64_t> reportsAtReaderStart{0};
     int readerStartsAtOpen = -1;
     std::optional<std::vector<uint8_t>> eepromRead;
@@ -76,6 +77,7 @@ protected:
         m_haveSequence = false;
         ++readerStarts;
     }
+    void OnDeviceGone() override { ++goneCount; }
     void OnDeviceOpened() override { readerStartsAtOpen = readerStarts; }
     void OnEepromRead(std::span<const uint8_t> bytes) override {
         eepromRead.emplace(bytes.begin(), bytes.end());

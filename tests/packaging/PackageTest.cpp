@@ -27,6 +27,8 @@ std::map<std::string, std::string> ExpectedFiles() {
         {"./usr/lib/udev/rules.d/70-vyrn-calibration.rules", "-rw-r--r--"},
         {"./usr/share/applications/vyrn-calibration.desktop", "-rw-r--r--"},
         {"./usr/share/applications/vyrn-joystick-calibration.desktop", "-rw-r--r--"},
+        {"./usr/share/metainfo/vyrn-calibration.metainfo.xml", "-rw-r--r--"},
+        {"./usr/share/metainfo/vyrn-joystick-calibration.metainfo.xml", "-rw-r--r--"},
         {"./usr/share/vyrn-calibration/vyrn_calibration.txt", "-rw-r--r--"},
         {"./usr/share/vyrn-calibration/vyrnJoystickCalibration.txt", "-rw-r--r--"},
     };
@@ -73,9 +75,10 @@ protected:
 };
 
 // Catches a package that lacks a file the install promises (a program, a
-// launcher, an entry, an icon size, the rule, a sample), lets a file of the
-// build stray in, leaves a program not executable, gives files another owner
-// than root, or holds empty folders of its own.
+// launcher, an entry, its software-centre metadata, an icon size, the rule, a
+// sample), lets a file of the build stray in, leaves a program not
+// executable, gives files another owner than root, or holds empty folders of
+// its own.
 TEST_F(PackageTest, HoldsTheToolsAndNothingElse) {
     const CommandResult listing = RunCommand({"dpkg-deb", "-c", m_package.string()});
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
@@ -87,6 +90,9 @@ TEST_F(PackageTest, HoldsTheToolsAndNothingElse) {
         std::string mode, owner, size, date, time, path;
         fields >> mode >> owner >> size >> date >> time >> path;
         EXPECT_EQ(owner, "root/root") << line;
+        if (path == "./") {
+            continue;  // the root of the tree, which every package holds
+        }
         if (mode.starts_with("d")) {
             folders.insert(path.substr(0, path.size() - 1));  // without its trailing slash
         } else {
@@ -106,15 +112,18 @@ TEST_F(PackageTest, HoldsTheToolsAndNothingElse) {
 
 // Catches a package that would install without the libraries the programs
 // need (the dependencies taken from the binaries), without the font the
-// dialogs are laid out for, or without the script that applies the udev rule
-// to a device already plugged in.
+// dialogs are laid out for or Qt's Wayland platform, without the script that
+// applies the udev rule to a device already plugged in, or that the
+// hardware-to-package matchers would not offer for a throttle or joystick
+// plugged in.
 TEST_F(PackageTest, ControlNamesTheDependenciesAndTheUdevTrigger) {
     EXPECT_EQ(Field("Package"), "vyrn-calibration");
     const std::string depends = Field("Depends");
     for (const char* library : {"libqt6widgets6", "libqt6svg6", "libqt6gui6", "libstdc++6"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     }
-    EXPECT_EQ(Field("Recommends"), "fonts-liberation2");
+    EXPECT_EQ(Field("Recommends"), "fonts-liberation2, qt6-wayland");
+    EXPECT_EQ(Field("Modaliases"), "usbhid(usb:v5E1Cp7B31d*, usb:v5E1Cp7B32d*)");
     EXPECT_NE(Field("Maintainer"), "");
 
     const fs::path control = m_folder.Path() / "control";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -217,6 +219,43 @@ TEST(FirmwareModelTest, AxesCanBeSetWhileReportsAreMade) {
     }
     done = true;
     panel.join();
+}
+
+}  // namespace
+
+namespace {
+
+// Catches an automatic motion that leaves an axis still, never reaches the
+// ends of the range, moves every axis in step (nothing to tell them apart
+// by), or goes on after it was switched off.
+TEST(FirmwareModelTest, AutoMotionSweepsEachAxisOverItsRange) {
+    auto model = std::make_shared<ThrottleModel>();
+    model->SetAutoMotion(100);
+    uint16_t lowest = 0xFFFF, highest = 0;
+    bool bApart = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((lowest > 0x1000 || highest < 0xF000 || !bApart) &&
+           std::chrono::steady_clock::now() < deadline) {
+        const std::vector<uint8_t> report = model->MakeInputReport();
+        const uint16_t slewX = static_cast<uint16_t>(report[16] << 8 | report[17]);
+        lowest = std::min(lowest, slewX);
+        highest = std::max(highest, slewX);
+        bApart = bApart || model->GetAxis(ThrottleModel::Axis::LeftLever) != slewX;
+        std::this_thread::yield();
+    }
+    EXPECT_LE(lowest, 0x1000);
+    EXPECT_GE(highest, 0xF000);
+    EXPECT_TRUE(bApart);
+
+    model->SetAutoMotion(0);
+    model->MakeInputReport();
+    const uint16_t still = model->GetAxis(ThrottleModel::Axis::SlewX);
+    // A running sweep of 100 ms moves an axis by thousands in a few milliseconds.
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    while (std::chrono::steady_clock::now() < later) {
+        model->MakeInputReport();
+    }
+    EXPECT_EQ(model->GetAxis(ThrottleModel::Axis::SlewX), still);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+
+#include "ThrottleDialogFixture.h"
+
+namespace {
+
+// The step during which the throttle goes away and comes back.
+class ThrottleUnplugTest : public ThrottleDialogTest, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, ThrottleUnplugTest, ::testing::Range(1, 7));
+
+// Catches an unplug at any step that leaves the dialog dead or silent, lets
+// SPACE move on while the throttle is away, never reads the replugged
+// throttle, or loses the statistics so far (the calibration would differ).
+TEST_P(ThrottleUnplugTest, ReplugGoesOnWithTheStatisticsSoFar) {
+    WriteDefaults(kWorkedDefaults);
+    CalibrateWithUnplugAt(GetParam());
+}
+
+// Catches a status line that does not say where the throttle stands: before
+// and after a search, connected, and when it cannot be opened.
+TEST_F(ThrottleDialogTest, StatusSaysWhereTheThrottleStands) {
+    Start();
+    EXPECT_EQ(Status(), QStringLiteral("Press SPACE to look for the throttle."));
+    Space();
+    EXPECT_EQ(Status(), QStringLiteral("No throttle found. Plug it in, then press SPACE."));
+    Plug();
+    Space();
+    EXPECT_EQ(Status(), QStringLiteral("Throttle connected. Device node: ") +
+                            QString::fromUtf8(m_dialog->DevicePath()));
+
+    m_dialog.reset();
+    Sim().SetOpenError(EACCES);
+    Start();
+    EXPECT_EQ(Status(), QStringLiteral("Cannot open the throttle: permission denied."));
+    // The status line sits where the hidden buttons do, across the pictures.
+    const QWidget* status = m_dialog->Control(IDC_STATUS_TEXT);
+    EXPECT_EQ(status->geometry().top(), m_dialog->Control(IDC_READ_EEPROM)->geometry().top());
+    EXPECT_EQ(status->geometry().left(), m_dialog->Control(IDC_READ_EEPROM)->geometry().left());
+    EXPECT_EQ(status->font(), m_dialog->font());
+}
+
+// Catches a calibration computed from the start values being written when no
+// report with axes came, as from a throttle whose reports are too short.
+TEST_F(ThrottleDialogTest, NoReadingsNoWrite) {
+    for (uint16_t length : {uint16_t{5}, uint16_t{25}}) {
+        SCOPED_TRACE(length);
+        m_dialog.reset();
+        if (m_model) {
+            ASSERT_TRUE(m_bench->Unplug());
+        }
+        m_prompts.Clear();
+        Plug({.reportLength = length});
+        Start();
+        ASSERT_TRUE(m_dialog->IsConnected());
+        ASSERT_TRUE(WaitUntil([&] { return m_dialog->lastSequence >= 3; }));
+        for (int i = 0; i < 6; ++i) {
+            Space();
+        }
+        EXPECT_EQ(StepsShown(), 7);
+        const QString reason =
+            QStringLiteral("No readings came from the throttle, so nothing was written.");
+        const std::vector<ui::ShownMessage> expected = {
+            {reason, kTitle, ui::MessageIcon::Error, {}}};
+        EXPECT_EQ(Messages(), expected);
+        EXPECT_EQ(Status(), reason);
+        EXPECT_EQ(m_model->EepromWriteCounts()[18], 0u);
+        // As after a failed write: the unplug ends without the completion message.
+        ASSERT_TRUE(m_bench->Unplug());
+        ASSERT_TRUE(WaitUntil([&] { return !m_dialog->isVisible(); }));
+        EXPECT_EQ(Messages(), expected);
+        m_model.reset();
+    }
+}
+
+// Catches a calibration written from axes that were never taken through
+// their travel without asking, a No that writes all the same or does not
+// start the statistics again at step 2, and a Yes that does not write.
+TEST_F(ThrottleDialogTest, SmallCapturedRangeAsksBeforeTheWrite) {
+    for (bool bYes : {false, true}) {
+        SCOPED_TRACE(bYes);
+        m_dialog.reset();
+        if (m_model) {
+            ASSERT_TRUE(m_bench->Unplug());
+        }
+        m_prompts.Clear();
+        m_prompts.QueueAnswer(bYes);
+        WriteDefaults(kWorkedDefaults);
+        Plug();
+        WalkWithoutLeftLeverTravel();
+        const std::vector<ui::AskedQuestion> asked = {
+            {QStringLiteral("The left lever moved over only 2 % of its range. Did you push both "
+                            "levers to MAX and pull them to OFF?\nWrite this calibration anyway?"),
+             kTitle}};
+        EXPECT_EQ(m_prompts.Questions(), asked);
+        if (bYes) {
+            EXPECT_EQ(StepsShown(), 7);
+            EXPECT_TRUE(WaitForCalibrationWrite());
+            continue;
+        }
+        EXPECT_EQ(StepsShown(), 2);
+        EXPECT_EQ(PictureShown(), IDC_STEP2_PICTURE);
+        EXPECT_TRUE(m_dialog->IsConnected());
+        EXPECT_EQ(m_model->EepromWriteCounts()[18], 0u);
+        // The statistics start again: the readings before the question are gone.
+        Move({{Axis::LeftLever, 0x9000}});
+        EXPECT_EQ(m_dialog->CaptureStats().wLTMin, 0x9000);
+        EXPECT_EQ(m_dialog->CaptureStats().wSlewXMin, 0x8000);
+        // The walk from step 2 on, this time with the levers' travel.
+        for (int step = 2; step <= 6; ++step) {
+            MoveForStep(step);
+            Space();
+        }
+        EXPECT_EQ(m_prompts.Questions(), asked);
+        EXPECT_EQ(StepsShown(), 7);
+        EXPECT_TRUE(WaitForCalibrationWrite());
+    }
+}
+
+// Catches a throttle unplugged while the range question is open being missed:
+// after No the wizard at step 2 would read a dead connection for good.
+TEST_F(ThrottleDialogTest, UnplugWhileTheRangeQuestionIsOpen) {
+    WriteDefaults(kWorkedDefaults);
+    Plug();
+    m_prompts.OnQuestion([&](const ui::AskedQuestion&) {
+        ASSERT_TRUE(m_bench->Unplug());
+        EXPECT_TRUE(WaitUntil([&] { return !m_dialog->IsConnected(); }));
+    });
+    WalkWithoutLeftLeverTravel();
+    m_prompts.OnQuestion(nullptr);
+    EXPECT_EQ(StepsShown(), 2);
+    EXPECT_EQ(Status(), QStringLiteral("Throttle unplugged. Plug it in again."));
+    ASSERT_TRUE(m_bench->Replug());
+    ASSERT_TRUE(WaitUntil([&] { return m_dialog->IsConnected(); }));
+    for (int step = 2; step <= 6; ++step) {
+        MoveForStep(step);
+        Space();
+    }
+    EXPECT_EQ(StepsShown(), 7);
+    EXPECT_TRUE(WaitForCalibrationWrite());
+    EXPECT_EQ(Status(), QStringLiteral("Calibration written. Unplug the throttle."));
+}
+
+}  // namespace

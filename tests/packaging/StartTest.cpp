@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RunCommand.h"
+
+namespace {
+
+// Catches a tool that, started where there is no display, lets Qt abort with
+// its advice to reinstall instead of saying in one line what is missing, or
+// that exits as if it had run.
+TEST(Start, WithoutADisplayEachToolSaysSoAndExits1) {
+    const EnvironmentChanges noDisplay = {{"DISPLAY", std::nullopt},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"QT_QPA_PLATFORM", std::nullopt}};
+    for (const char* program : {"VyrnCalibration", "VyrnJoystickCalibration"}) {
+        const std::string path = std::string(VYRN_BINARY_DIR) + "/" + program + "/" + program;
+        const CommandResult result = RunCommand({path}, noDisplay);
+        EXPECT_EQ(result.exitCode, 1) << program;
+        EXPECT_EQ(result.output, std::string(program) +
+                                     " needs a graphical desktop: neither DISPLAY nor "
+                                     "WAYLAND_DISPLAY is set.\n");
+        // The usage does not need a display.
+        const CommandResult help = RunCommand({path, "--help"}, noDisplay);
+        EXPECT_EQ(help.exitCode, 0) << program;
+        EXPECT_NE(help.output.find("--simulate"), std::string::npos) << help.output;
+    }
+}
+
+}  // namespace
