@@ -1,21 +1,24 @@
 // ReadEeprom(0, 63) against the simulated throttle beside the protocol's
 // floor: what the read cannot do faster, the reader's outstanding read
 // ending on the next report plus the two command/reply round trips that 63
-// bytes take in 64-byte reports. The floor's first part is the device's own
-// time, from the start to its sending of the next report; the round trips
-// are walked by hand on a file of their own after that report, with the
-// link closed meanwhile. A pair is one floor and one read, measured one
-// after the other, so that the machine's load of the moment weighs on both
-// alike; each of the two starts at the same randomly drawn moment of the
-// device's report period, the read only once the reopened link's reader
-// waits for its next report.
+// bytes take in 64-byte reports. The floor is walked by hand on a file of its
+// own, by one thread that waits for the next report itself and then asks,
+// with the link closed meanwhile; so it pays one wake-up for that report
+// where the read pays two (the reader's, then the transfer's on the
+// acknowledgement). A pair is one floor and one read, measured one after the
+// other, so that the machine's load of the moment weighs on both alike; each
+// of the two starts at the same randomly drawn moment of the device's report
+// period, the read only once the reopened link's reader waits for its next
+// report.
 //
 //   bench_eeprom_read [Google Benchmark flags]
 //
 // Counters: read_us and floor_us (means over the pairs), cost_ratio (their
-// quotient, the figure that counts) and pair_ratio_p50 (the median of the
-// pairs' own quotients). Beside it, how often a reader held off through a
-// write wakes.
+// quotient, the figure that counts), pair_ratio_p50 (the median of the
+// pairs' own quotients), and device_floor_us with device_cost_ratio, the
+// stricter floor that counts the wait only to the device's sending of the
+// report and no wake-up at all. Beside it, how often a reader held off
+// through a write wakes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -87,14 +91,19 @@ double MicrosecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-// The floor from start on, on a file of its own with nothing queued: the
-// device's time to its next report, then the bytes asked for in replies of
-// the report length, each reply taken as it comes. 0 when the device did not
-// answer as it should.
-double WalkTheFloor(HidDevice& file, const PhasedThrottle& throttle, Clock::time_point start) {
+struct Floor {
+    double us = 0;        // start to the last reply taken, as a reading thread sees it
+    double deviceUs = 0;  // the same with the wait counted to the report's sending
+};
+
+// The floor from start on, on a file of its own with nothing queued: the next
+// report, then the bytes asked for in replies of the report length, each
+// reply taken as it comes. Nothing when the device did not answer as it should.
+std::optional<Floor> WalkTheFloor(HidDevice& file, const PhasedThrottle& throttle,
+                                  Clock::time_point start) {
     std::vector<uint8_t> report(kReportLength);
     if (!file.Read(report, 1000, nullptr).Done()) {
-        return 0;
+        return std::nullopt;
     }
     const auto roundTripsStart = Clock::now();
     const double untilReport = std::max(
@@ -106,15 +115,15 @@ double WalkTheFloor(HidDevice& file, const PhasedThrottle& throttle, Clock::time
         command[kAddressOffset] = static_cast<uint8_t>(kAddress + received);
         command[kCountOffset] = kReadCommandFlag;
         if (!file.Write(command, 1000).Done()) {
-            return 0;
+            return std::nullopt;
         }
         do {
             if (!file.Read(report, 1000, nullptr).Done()) {
-                return 0;
+                return std::nullopt;
             }
         } while (report[0] != kReplyReportId);
     }
-    return untilReport + MicrosecondsSince(roundTripsStart);
+    return Floor{MicrosecondsSince(start), untilReport + MicrosecondsSince(roundTripsStart)};
 }
 
 void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
@@ -135,10 +144,12 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
     std::array<uint8_t, kCount> bytes{};
     std::vector<double> readUs;
     std::vector<double> floorUs;
+    std::vector<double> deviceFloorUs;
     std::vector<double> pairRatios;
     for (auto _ : state) {
         readUs.clear();
         floorUs.clear();
+        deviceFloorUs.clear();
         pairRatios.clear();
         for (int pair = 0; pair < kPairs; ++pair) {
             const Clock::duration phase(phases(random));
@@ -152,8 +163,8 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
             std::vector<uint8_t> queued(kReportLength);
             while (file && file->Read(queued, 0, nullptr).Done()) {
             }
-            const double floor = file ? WalkTheFloor(*file, *throttle, floorStart) : 0;
-            const bool floorDone = floor > 0;
+            const std::optional<Floor> floor =
+                file ? WalkTheFloor(*file, *throttle, floorStart) : std::nullopt;
             file.reset();
             link.OpenDevice();
             while (link.IsConnected() && backend.GetCounters(id).readsWaiting == 0) {
@@ -164,13 +175,14 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
             const auto readStart = Clock::now();
             const bool readDone = link.ReadEeprom(kAddress, kCount, bytes);
             const double read = MicrosecondsSince(readStart);
-            if (!floorDone || !readDone) {
+            if (!floor || !readDone) {
                 state.SkipWithError("the simulated throttle did not answer");
                 return;
             }
-            floorUs.push_back(floor);
+            floorUs.push_back(floor->us);
+            deviceFloorUs.push_back(floor->deviceUs);
             readUs.push_back(read);
-            pairRatios.push_back(read / floor);
+            pairRatios.push_back(read / floor->us);
         }
     }
     auto mean = [](const std::vector<double>& values) {
@@ -185,6 +197,8 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
     state.counters["floor_us"] = mean(floorUs);
     state.counters["cost_ratio"] = mean(readUs) / mean(floorUs);
     state.counters["pair_ratio_p50"] = pairRatios[kPairs / 2];
+    state.counters["device_floor_us"] = mean(deviceFloorUs);
+    state.counters["device_cost_ratio"] = mean(readUs) / mean(deviceFloorUs);
 }
 
 // How often a thread has given up the processor to wait, from the system's count.
