@@ -23,11 +23,6 @@ constexpr char kFailAllocation[] = "Out of memory! Allocating m_pInBuf return NU
 constexpr char kFailCreateEvents[] = "Fail on creating the reader events!";
 constexpr char kFailStartThread[] = "Fail on starting the reader thread!";
 
-// How often a held-off reader looks at the pause request, and an EEPROM read
-// at the acknowledgement: often enough to cost the transfer nothing, seldom
-// enough to leave the processor to others.
-constexpr uint32_t kPausePollMs = 1;
-
 // Above normal is one nice step up. An ordinary user may not raise a thread's
 // priority; the reader then runs at normal priority, which serves as well.
 void RaiseThreadPriority() {
@@ -142,8 +137,10 @@ void DeviceLink::OpenDevice() {
     OnDeviceOpened();
     m_hStopEvent = std::make_unique<Event>(Event::ResetMode::Auto);
     m_hStoppedEvent = std::make_unique<Event>(Event::ResetMode::Auto);
-    if (!m_hStopEvent->IsValid() || !m_hStoppedEvent->IsValid()) {
-        // A stop event nobody can wait on could never end the reader thread.
+    if (!m_hStopEvent->IsValid() || !m_hStoppedEvent->IsValid() ||
+        !m_hReaderPausedEvent.IsValid() || !m_hResumeReaderEvent.IsValid()) {
+        // An event nobody can wait on could never end the reader thread or
+        // its hold-off.
         AbandonOpen(kFailCreateEvents, EMFILE);
         return;
     }
@@ -201,13 +198,7 @@ void DeviceLink::ReaderThreadProc() {
     bool goneReported = false;
     for (;;) {
         if (m_bPauseReader) {
-            m_bReaderPaused = true;
-            bool stopped = false;
-            while (m_bPauseReader && !stopped) {
-                stopped = m_hStopEvent->Wait(kPausePollMs);
-            }
-            m_bReaderPaused = false;
-            if (stopped) {
+            if (HoldOff()) {
                 break;
             }
             // Look at the request again before reading: a transfer that came
@@ -235,16 +226,32 @@ void DeviceLink::ReaderThreadProc() {
     m_hStoppedEvent->Set();
 }
 
+bool DeviceLink::HoldOff() {
+    // A withdrawal from an earlier request that this reader never saw would
+    // only wake it for nothing.
+    m_hResumeReaderEvent.Reset();
+    m_bReaderPaused = true;
+    m_hReaderPausedEvent.Set();
+    Event* const wakers[] = {m_hStopEvent.get(), &m_hResumeReaderEvent};
+    bool stopped = false;
+    while (m_bPauseReader && !stopped) {
+        stopped = WaitForAny(wakers, kWaitForever) == 0;
+    }
+    m_hReaderPausedEvent.Reset();
+    m_bReaderPaused = false;
+    return stopped;
+}
+
 bool DeviceLink::PauseReader() {
     m_bPauseReader = true;
-    const uint32_t asked = MillisecondClock();
-    while (!m_bReaderPaused) {
-        if (MillisecondsSince(asked) > kPauseAcknowledgeTimeoutMs) {
-            return false;
-        }
-        SleepMs(kPausePollMs);
-    }
-    return true;
+    // Without a connection nobody sets the event: the wait runs out, as for
+    // a reader that gets no report.
+    return m_hReaderPausedEvent.Wait(kPauseAcknowledgeTimeoutMs);
+}
+
+void DeviceLink::ResumeReader() {
+    m_bPauseReader = false;
+    m_hResumeReaderEvent.Set();
 }
 
 bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t> bytes) {
@@ -254,7 +261,7 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
     const std::span<uint8_t> wanted = bytes.first(count);
     std::fill(wanted.begin(), wanted.end(), 0);
     if (!PauseReader()) {
-        m_bPauseReader = false;
+        ResumeReader();
         return false;
     }
     const uint32_t commandLength = m_HidCaps.OutputReportByteLength;
@@ -306,7 +313,7 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
     } else if (m_bCompletionStep) {
         OnEepromRead(wanted);
     }
-    m_bPauseReader = false;
+    ResumeReader();
     return complete;
 }
 
@@ -342,6 +349,6 @@ bool DeviceLink::WriteEeprom(uint32_t address, uint32_t count, std::span<const u
         const HidIoResult sent = m_hDevice->Write(command, kWriteTransferWaitMs);
         allSent = allSent && sent.Done() && sent.bytes == commandLength;
     }
-    m_bPauseReader = false;
+    ResumeReader();
     return allSent;
 }

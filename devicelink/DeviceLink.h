@@ -118,11 +118,26 @@ protected:
     std::atomic<bool> m_bReaderPaused{false};  // the reader holds off and has no read outstanding
     int m_nLastOpenError = 0;
 
+    // The pause handshake of the EEPROM transfers. PauseReader raises the
+    // request and waits at most kPauseAcknowledgeTimeoutMs for the reader to
+    // hold off; ResumeReader withdraws it and wakes a held-off reader.
+    bool PauseReader();
+    void ResumeReader();
+
 private:
     // Ends an open that cannot go on: shows its message and leaves no connection.
     void AbandonOpen(const char* message, int osError);
-    // Raises the pause request and waits for the reader to hold off.
-    bool PauseReader();
+    // The reader, asked to hold off: acknowledges, then sleeps until the
+    // request is withdrawn or the stop comes. True when stopped.
+    bool HoldOff();
+
+    // The pause handshake's wake-ups, so that neither side looks at the flags
+    // in a loop. Set exactly while m_bReaderPaused is: an EEPROM read waits
+    // on it for the acknowledgement, and a request raised again before the
+    // reader has left its hold-off finds it still set.
+    Event m_hReaderPausedEvent{Event::ResetMode::Manual};
+    // Set when a request is withdrawn; a held-off reader waits on it and the stop.
+    Event m_hResumeReaderEvent{Event::ResetMode::Auto};
 
     HidBackend& m_backend;
     bool m_bCompletionStep = true;  // false while ReadEepromForCheck reads

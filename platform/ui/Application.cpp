@@ -1,10 +1,40 @@
 #include "platform/ui/Application.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
+#include <utility>
 
 namespace ui {
+namespace {
+
+// Lives as the window's child until the window's first paint, then queues the
+// action behind the rest of that paint and goes.
+class FirstPaintWatcher : public QObject {
+public:
+    FirstPaintWatcher(QWidget& window, std::function<void()> action)
+        : QObject(&window), m_action(std::move(action)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(m_action));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+}  // namespace
 
 void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFileName) {
     QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
@@ -54,6 +84,10 @@ ProgramOptions ParseProgramOptions(const QStringList& arguments) {
         refuse(QStringLiteral("--simulate and --replay cannot be used together"));
     }
     return options;
+}
+
+void RunAfterFirstPaint(QWidget& window, std::function<void()> action) {
+    new FirstPaintWatcher(window, std::move(action));
 }
 
 namespace {

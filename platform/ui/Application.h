@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace ui {
 
@@ -30,6 +33,11 @@ void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFile
 
 // arguments: the program's arguments after Qt has taken its own out.
 ProgramOptions ParseProgramOptions(const QStringList& arguments);
+
+// Runs action once, on the user-interface thread, as soon as the window's first
+// paint is done: for what can wait until the window is on screen. Nothing runs
+// when the window goes before it was painted.
+void RunAfterFirstPaint(QWidget& window, std::function<void()> action);
 
 // Before Qt starts: without a display Qt gives up with advice to reinstall. The
 // line to print instead when neither DISPLAY nor WAYLAND_DISPLAY is set and the

@@ -2,10 +2,10 @@
 
 // How both programs start: Qt set up, the options read, and the program's
 // dialog run against the system's hidraw devices, with --simulate against a
-// simulated device with its panel beside the dialog, or with --replay against
-// a recorded device; --record records whichever it is. The simulated device
-// keeps its EEPROM in the user's state folder; a file there that cannot be
-// used ends the start with the reason.
+// simulated device with its panel beside the dialog (shown once the dialog
+// is), or with --replay against a recorded device; --record records whichever
+// it is. The simulated device keeps its EEPROM in the user's state folder; a
+// file there that cannot be used ends the start with the reason.
 
 #include <QApplication>
 #include <QFile>
@@ -56,7 +56,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
 
     HidrawBackend hidraw;
     SimHidBackend simulated;
-    std::unique_ptr<Panel> panel;
+    SimHidBackend::DeviceId device = -1;
     if (options.bSimulate) {
         std::string reason;
         const auto model = MakeKeptSimulatedDevice<Model>(reason);
@@ -66,7 +66,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
                                   QString::fromStdString(reason));
             return 1;
         }
-        panel = std::make_unique<Panel>(simulated, simulated.Attach(model));
+        device = simulated.Attach(model);
     }
     TracedBackend traced;
     std::string message;
@@ -77,12 +77,21 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
         std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
         return 1;
     }
+    std::unique_ptr<Panel> panel;
     ui::QtUserPrompts prompts;
     Dialog dialog(traced.Backend(), prompts);
-    if (panel) {
+    if (options.bSimulate) {
         // The panel must stay usable while the dialog runs modally.
         dialog.setWindowModality(Qt::WindowModal);
-        panel->PlaceBeside(dialog);
+        // Its widgets and fonts come a moment after the dialog is on screen
+        // instead of holding the dialog back; not at all once it has closed.
+        ui::RunAfterFirstPaint(dialog, [&] {
+            if (!dialog.isVisible()) {
+                return;
+            }
+            panel = std::make_unique<Panel>(simulated, device);
+            panel->PlaceBeside(dialog);
+        });
     }
     dialog.DoModal();
     if (!traced.Finish(message)) {

@@ -194,8 +194,9 @@ TEST_F(EepromFixture, ReadWithoutConnectionFailsAfterTheAcknowledgementTime) {
 }
 
 // Catches chunks of the wrong size, address or count, data left over after a
-// last short chunk, commands closer than the firmware allows, and a write
-// that reports failure although every command went out.
+// last short chunk, commands closer than the firmware allows, a write
+// that reports failure although every command went out, and a reader left
+// holding off after the write.
 TEST_F(EepromFixture, WriteSendsChunksOfTheReportLengthAFirmwareGapApart) {
     struct Case {
         uint16_t reportLength;
@@ -241,6 +242,8 @@ TEST_F(EepromFixture, WriteSendsChunksOfTheReportLengthAFirmwareGapApart) {
             previous = commands[k].timeMs;
         }
         EXPECT_EQ(EepromAt(c.address, c.count), data);
+        const uint64_t reportsAfterWrite = link.reportCount;
+        EXPECT_TRUE(WaitUntil([&] { return link.reportCount > reportsAfterWrite + 10; }));
     }
 }
 

@@ -55,10 +55,59 @@ TEST_F(LinkFixture, PauseIsAcknowledgedOnlyAfterThePendingReportAndWithdrawnItRe
     EXPECT_EQ(Counters().readsWaiting, 0u);
     EXPECT_EQ(link.reportCount, 1u);
 
-    link.m_bPauseReader = false;
+    link.ResumeReader();
     ASSERT_TRUE(WaitUntil([&] { return link.reportCount == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return Counters().readsWaiting == 1; }));
     EXPECT_FALSE(link.m_bReaderPaused);
+}
+
+// Catches a held-off reader that waits only for the withdrawal: the close
+// would wait for it for ever.
+TEST_F(LinkFixture, StopWhileHeldOffEndsTheReader) {
+    Connect();
+    link.m_bPauseReader = true;
+    backend.SendInputReport(id);
+    ASSERT_TRUE(WaitUntil([&] { return link.m_bReaderPaused.load(); }));
+    link.m_hStopEvent->Set();
+    const bool ended = link.m_hStoppedEvent->Wait(10'000);
+    EXPECT_TRUE(ended) << "the stop did not end the held-off reader";
+    if (ended) {
+        // Given back for the close, which waits for the same signal.
+        link.m_hStoppedEvent->Set();
+    } else {
+        // Lets a reader deaf to the stop go on to its read, which hears it.
+        link.ResumeReader();
+    }
+    link.CloseDevice();
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(Counters().openFiles, 0u);
+}
+
+// Catches an acknowledgement left over from an earlier hold-off: a transfer
+// would then take it while the reader has a read outstanding and race it for
+// the replies. Transfers follow each other as closely as the dialogs' can,
+// the reader's device sending a report whenever the reader waits for one.
+TEST_F(LinkFixture, EveryAcknowledgementFindsTheReaderWithoutARead) {
+    Connect();
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        while (!done) {
+            WaitUntil(
+                [&] { return done || (link.m_bPauseReader && Counters().readsWaiting == 1); });
+            if (!done) {
+                backend.SendInputReport(id);
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(link.PauseReader());
+        EXPECT_EQ(Counters().readsWaiting, 0u);
+        EXPECT_TRUE(link.m_bReaderPaused);
+        link.ResumeReader();
+    }
+    done = true;
+    device.join();
 }
 
 // Catches a reader that processes stale or empty buffers after an unplug, gives

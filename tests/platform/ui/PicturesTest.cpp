@@ -28,6 +28,38 @@ TEST(Pictures, PictureIsDrawnFromItsVectorsAtTheDevicePixelRatio) {
     EXPECT_EQ(image.pixelColor(21, 40), QColor(Qt::white));
 }
 
+TEST(Pictures, KeptRenderingIsRedrawnWhenTheSizeOrThePixelRatioChanges) {
+    // Catches a picture that paints its first rendering for ever: after a change of
+    // the device-pixel ratio or of the picture's size the kept pixels would be scaled
+    // and blur the edge at x = 10.5 (in drawing units), or show the old size.
+    ui::ScriptedUserPrompts prompts;
+    uitest::TestDialog dialog(prompts);
+    auto* picture = static_cast<ui::SvgPicture*>(dialog.Control(uitest::kEdgePicture));
+    struct Case {
+        qreal ratio;
+        QSize size;      // of the picture, in its own pixels
+        int lastBlackX;  // in device pixels, on the middle row
+    };
+    const Case cases[] = {
+        // The second and the third have the same pixels at different ratios.
+        {1.0, {60, 40}, 9},   {2.0, {60, 40}, 20}, {1.0, {120, 80}, 20},
+        {2.0, {120, 80}, 41}, {1.0, {60, 40}, 9},  {1.5, {60, 40}, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ratio << " " << c.size.width());
+        picture->resize(c.size);
+        const QSize pixels = (QSizeF(c.size) * c.ratio).toSize();
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::white);
+        picture->render(&image);
+        const int y = pixels.height() / 2;
+        EXPECT_EQ(image.pixelColor(c.lastBlackX, y), QColor(Qt::black));
+        EXPECT_EQ(image.pixelColor(c.lastBlackX + 2, y), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(pixels.width() - 1, y), QColor(Qt::white));
+    }
+}
+
 TEST(Pictures, IconHoldsEachImageDrawnForItsSize) {
     // Catches an icon that scales one drawing to every size instead of using the one
     // drawn for the small size, or that lacks a size.
@@ -39,6 +71,34 @@ TEST(Pictures, IconHoldsEachImageDrawnForItsSize) {
     EXPECT_EQ(sizes, (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
     EXPECT_EQ(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
     EXPECT_EQ(icon.pixmap(48).toImage().pixelColor(24, 24), QColor(Qt::blue));
+}
+
+TEST(Pictures, IconAnswersEverySizeAsAnIconOfPixmapsWould) {
+    // Catches an icon rendered on demand that answers a size between its images
+    // with the smaller one or blown up, a size above them scaled up, or another
+    // mode with nothing (a disabled window would then show no icon).
+    const ui::SvgIconImage images[] = {{":/uitest/icon.svg", 48}, {":/uitest/icon_16.svg", 16}};
+    const QIcon icon = ui::RenderSvgIcon(images);
+    struct Case {
+        int asked;
+        QIcon::Mode mode;
+        int given;
+        QColor centre;
+    };
+    const Case cases[] = {
+        {16, QIcon::Normal, 16, Qt::red},  {24, QIcon::Normal, 24, Qt::blue},
+        {48, QIcon::Normal, 48, Qt::blue}, {64, QIcon::Normal, 48, Qt::blue},
+        {12, QIcon::Normal, 12, Qt::red},  {48, QIcon::Disabled, 48, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.asked << " mode " << c.mode);
+        const QPixmap pixmap = icon.pixmap(c.asked, c.mode);
+        ASSERT_EQ(pixmap.size(), QSize(c.given, c.given));
+        EXPECT_EQ(icon.actualSize(QSize(c.asked, c.asked), c.mode), QSize(c.given, c.given));
+        if (c.centre.isValid()) {
+            EXPECT_EQ(pixmap.toImage().pixelColor(c.given / 2, c.given / 2), c.centre);
+        }
+    }
 }
 
 TEST(Pictures, GrabOfTheDialogForALook) {
