@@ -42,7 +42,9 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
         // Qt cannot start to take its own options out: --help still helps.
         ui::ProgramOptions options = ui::ParseProgramOptions(arguments);
         if (options.bRun) {
-            options = {.bRun = false, .nExitStatus = 1, .message = *missing};
+            options.bRun = false;
+            options.nExitStatus = 1;
+            options.message = *missing;
         }
         return refuse(options);
     }
