@@ -177,13 +177,13 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
 }
 
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
-                     std::uint16_t& wSlewYCentre) {
+                     std::uint16_t& wSlewYCentre, const StatementHandler& observer) {
     wSlewYCentre = kSlewCentreStart;
     wSlewXCentre = kSlewCentreStart;
     record = ThrottleCalibrationData{};
     record.nIdle_Btn_Start_Ratio = kIdleBtnStartRatioDefault;
     record.nIdle_Btn_Stop_Ratio = kIdleBtnStopRatioDefault;
-    return LoadCalibrationFile(path, SetThrottleField, record);
+    return LoadCalibrationFile(path, SetThrottleField, record, observer);
 }
 
 void LoadThrottleDefaults(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,

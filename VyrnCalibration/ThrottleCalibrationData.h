@@ -91,9 +91,10 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
 
 // Sets the slew centres and the record to their start values, then every
 // statement of the file at path. Returns 0 with errno set when the file cannot
-// be opened or read; the start values stay then.
+// be opened or read; the start values stay then. observer, when set, sees
+// every statement too.
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
-                     std::uint16_t& wSlewYCentre);
+                     std::uint16_t& wSlewYCentre, const StatementHandler& observer = {});
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.

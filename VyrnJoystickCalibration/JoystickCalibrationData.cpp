@@ -120,9 +120,10 @@ int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& rec
     return SaveCalibrationText(path, text);
 }
 
-int LoadJoystickFile(const char* path, JoystickCalibrationData& record) {
+int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
+                     const StatementHandler& observer) {
     ResetJoystickData(record);
-    return LoadCalibrationFile(path, SetJoystickField, record);
+    return LoadCalibrationFile(path, SetJoystickField, record, observer);
 }
 
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage) {

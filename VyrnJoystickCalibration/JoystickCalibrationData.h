@@ -60,8 +60,9 @@ int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& rec
 
 // Resets the record, then applies every statement of the file at path. Returns
 // 0 with errno set when the file cannot be opened or read; the record stays
-// zero then.
-int LoadJoystickFile(const char* path, JoystickCalibrationData& record);
+// zero then. observer, when set, sees every statement too.
+int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
+                     const StatementHandler& observer = {});
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.

@@ -56,8 +56,15 @@ int ReadCalibrationFile(std::FILE* stream, FieldSetter<Record> setter, Record& r
         stream, [&](std::string_view key, std::uint32_t value) { setter(record, key, value); });
 }
 
+// observer, when set, sees every statement after the setter: what else a
+// caller reports about the file comes from the same reading.
 template <typename Record>
-int LoadCalibrationFile(const char* path, FieldSetter<Record> setter, Record& record) {
-    return LoadCalibrationFile(
-        path, [&](std::string_view key, std::uint32_t value) { setter(record, key, value); });
+int LoadCalibrationFile(const char* path, FieldSetter<Record> setter, Record& record,
+                        const StatementHandler& observer = {}) {
+    return LoadCalibrationFile(path, [&](std::string_view key, std::uint32_t value) {
+        setter(record, key, value);
+        if (observer) {
+            observer(key, value);
+        }
+    });
 }

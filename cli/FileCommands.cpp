@@ -30,25 +30,17 @@ std::string PrintableKey(std::string_view key) {
     return printable;
 }
 
-template <typename Record>
-void ReportUnknownKeys(const char* path, std::span<const CalibrationKey<Record>> keys) {
-    LoadCalibrationFile(path, [&](std::string_view key, std::uint32_t) {
-        if (FindCalibrationKey(keys, key) == nullptr) {
-            std::fprintf(stderr, "%s: unknown key \"%s\"\n", path, PrintableKey(key).c_str());
-        }
-    });
-}
-
 // Every file command names the program, then the file to load, then what it
-// needs besides.
+// needs besides. The file is read once: observer sees its statements.
 template <typename Action>
-int WithLoadedFile(std::span<char* const> arguments, std::size_t count, Action action) {
+int WithLoadedFile(std::span<char* const> arguments, std::size_t count, Action action,
+                   const StatementHandler& observer = {}) {
     if (arguments.size() != count) {
         return kExitUsage;
     }
     const char* path = arguments[1];
     return WithProgram(arguments[0], [&](auto& program) {
-        if (!program.Load(path)) {
+        if (!program.Load(path, observer)) {
             return Fail("load", path);
         }
         return action(program);
@@ -58,16 +50,24 @@ int WithLoadedFile(std::span<char* const> arguments, std::size_t count, Action a
 }  // namespace
 
 int RunCheck(std::span<char* const> arguments) {
-    return WithLoadedFile(arguments, 2, [&](auto& program) {
-        for (const auto& key : program.Keys()) {
-            std::printf("%.*s = %lld\n", static_cast<int>(key.name.size()), key.name.data(),
-                        static_cast<long long>(FieldValue(program.record, key.field)));
-        }
-        // A second reading of the same file, only to name the keys that the
-        // load passed over without a word.
-        ReportUnknownKeys(arguments[1], program.Keys());
-        return kExitDone;
-    });
+    // The keys as the load met them, to name those it passed over without a word.
+    std::vector<std::string> keysSeen;
+    return WithLoadedFile(
+        arguments, 2,
+        [&](auto& program) {
+            for (const auto& key : program.Keys()) {
+                std::printf("%.*s = %lld\n", static_cast<int>(key.name.size()), key.name.data(),
+                            static_cast<long long>(FieldValue(program.record, key.field)));
+            }
+            for (const std::string& key : keysSeen) {
+                if (FindCalibrationKey(program.Keys(), key) == nullptr) {
+                    std::fprintf(stderr, "%s: unknown key \"%s\"\n", arguments[1],
+                                 PrintableKey(key).c_str());
+                }
+            }
+            return kExitDone;
+        },
+        [&](std::string_view key, std::uint32_t) { keysSeen.emplace_back(key); });
 }
 
 int RunConvert(std::span<char* const> arguments) {

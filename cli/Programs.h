@@ -37,8 +37,8 @@ struct ThrottleProgram {
     static std::span<const CalibrationKey<ThrottleCalibrationData>> Keys() {
         return ThrottleKeys();
     }
-    int Load(const char* path) {
-        return LoadThrottleFile(path, record, wSlewXCentre, wSlewYCentre);
+    int Load(const char* path, const StatementHandler& observer = {}) {
+        return LoadThrottleFile(path, record, wSlewXCentre, wSlewYCentre, observer);
     }
     int Save(const char* path) const { return SaveThrottleFile(path, record); }
     std::vector<std::uint8_t> Image() const {
@@ -63,7 +63,9 @@ struct JoystickProgram {
     static std::span<const CalibrationKey<JoystickCalibrationData>> Keys() {
         return JoystickKeys();
     }
-    int Load(const char* path) { return LoadJoystickFile(path, record); }
+    int Load(const char* path, const StatementHandler& observer = {}) {
+        return LoadJoystickFile(path, record, observer);
+    }
     int Save(const char* path) const { return SaveJoystickFile(path, record); }
     std::vector<std::uint8_t> Image() const {
         std::array<std::uint8_t, kJoystickImageSize> image{};

@@ -1,53 +1,14 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
+#include "RunVyrncal.h"
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 #include "calfile/TestSupport.h"
 
-extern char** environ;
-
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunVyrncal(const TempFolder& folder, std::vector<std::string> arguments) {
-    const std::string outPath = folder.File("stdout");
-    const std::string errPath = folder.File("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    arguments.insert(arguments.begin(), VYRNCAL_PATH);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    RunResult result;
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, VYRNCAL_PATH, &actions, nullptr, argv.data(), environ) == 0 &&
-        waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
-    return result;
-}
 
 constexpr char kThrottleFixture[] =
     "/* a throttle file with two keys the program does not know */\n"
