@@ -124,6 +124,7 @@ enum class TargetKind {
     Regular,
     InReadOnlyFolder,  // a file the user may write, in a folder the user may not
     SecondHardLink,
+    OtherUsersFile,  // writable for the user, owned by another
     SymbolicLink,
     Fifo,
     CharacterDevice,
@@ -158,6 +159,13 @@ SaveTarget MakeTarget(TargetKind kind, const TempFolder& folder) {
             WriteFileBytes(file, kOldContent);
             fs::create_hard_link(file, folder.File("other-name.txt"));
             return {file, folder.File("other-name.txt")};
+        case TargetKind::OtherUsersFile:
+            // Only a privileged user can give a file away.
+            WriteFileBytes(file, kOldContent);
+            if (chmod(file.c_str(), 0666) != 0 || chown(file.c_str(), 65534, 65534) != 0) {
+                return {};
+            }
+            return {file, file};
         case TargetKind::SymbolicLink:
             WriteFileBytes(folder.File("real.txt"), kOldContent);
             fs::create_symlink("real.txt", file);
@@ -191,8 +199,8 @@ SaveTarget MakeTarget(TargetKind kind, const TempFolder& folder) {
 // Catches a save that renames over what it should write into: a FIFO or a
 // device node turned into a plain file, /dev/stdout failing, a second hard
 // link cut off, a link replaced, a writable file in a folder the user cannot
-// write refused, or "-" taken as a file name. Every target keeps its kind and
-// gets every byte.
+// write refused, another user's file given to us, or "-" taken as a file
+// name. Every target keeps its kind, links and owner, and gets every byte.
 TEST(SaveCalibrationText, WritesIntoEveryKindOfTarget) {
     struct Case {
         TargetKind kind;
@@ -203,6 +211,7 @@ TEST(SaveCalibrationText, WritesIntoEveryKindOfTarget) {
         {TargetKind::Regular, "regular file"},
         {TargetKind::InReadOnlyFolder, "file in a read-only folder"},
         {TargetKind::SecondHardLink, "file with a second hard link"},
+        {TargetKind::OtherUsersFile, "file of another user"},
         {TargetKind::SymbolicLink, "symbolic link"},
         {TargetKind::Fifo, "FIFO"},
         {TargetKind::CharacterDevice, "character device"},
@@ -265,8 +274,10 @@ TEST(SaveCalibrationText, WritesIntoEveryKindOfTarget) {
             ASSERT_EQ(lstat(target.path.c_str(), &after), 0);
             EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the kind changed";
             EXPECT_EQ(after.st_nlink, before.st_nlink) << "a link was lost";
+            EXPECT_EQ(after.st_uid, before.st_uid) << "the owner changed";
         }
         if (c.kind == TargetKind::InReadOnlyFolder || c.kind == TargetKind::SecondHardLink ||
+            c.kind == TargetKind::OtherUsersFile ||
             c.kind == TargetKind::Fifo || c.kind == TargetKind::CharacterDevice) {
             EXPECT_EQ(after.st_ino, before.st_ino) << "replaced instead of written into";
         }
