@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
+
+#include "platform/hid/sim/SimHidBackend.h"
+#include "platform/ui/ScriptedUserPrompts.h"
 
 // The first two bytes (little-endian) are the report's own length, as the
 // device link passes it, at most the buffer's; the rest is the buffer.
@@ -26,12 +30,21 @@ inline bool TakeReport(const uint8_t* data, size_t size, FuzzReport& report) {
     return true;
 }
 
-inline void StartOffscreenApplication() {
+// The one dialog of a target, made on the first input, on Qt's offscreen
+// platform and a backend without devices: only its capture step runs.
+template <class Dialog>
+Dialog& CaptureDialog() {
     static char name[] = "vyrn-fuzz";
     static char* argv[] = {name, nullptr};
     static int argc = 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication application(argc, argv);
+    static SimHidBackend backend;
+    static ui::ScriptedUserPrompts prompts;
+    static const std::unique_ptr<Dialog> dialog = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        static QApplication application(argc, argv);
+        return std::make_unique<Dialog>(backend, prompts);
+    }();
+    return *dialog;
 }

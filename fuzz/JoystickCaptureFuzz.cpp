@@ -2,12 +2,9 @@
 // the reader thread hands it over: it reads nothing outside the buffer.
 
 #include <cstdint>
-#include <memory>
 
 #include "CaptureFuzz.h"
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
-#include "platform/hid/sim/SimHidBackend.h"
-#include "platform/ui/ScriptedUserPrompts.h"
 
 namespace {
 
@@ -20,16 +17,11 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SimHidBackend backend;
-    static ui::ScriptedUserPrompts prompts;
-    static const std::unique_ptr<CaptureDlg> dialog = [] {
-        StartOffscreenApplication();
-        return std::make_unique<CaptureDlg>(backend, prompts);
-    }();
     FuzzReport report;
     if (!TakeReport(data, size, report)) {
         return 0;
     }
-    dialog->OnInputReport(report.buffer, report.bytesRead);
+    CaptureDlg& dialog = CaptureDialog<CaptureDlg>();
+    dialog.OnInputReport(report.buffer, report.bytesRead);
     return 0;
 }

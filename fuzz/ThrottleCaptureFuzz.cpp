@@ -4,12 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 #include "CaptureFuzz.h"
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
-#include "platform/hid/sim/SimHidBackend.h"
-#include "platform/ui/ScriptedUserPrompts.h"
 
 namespace {
 
@@ -27,19 +24,14 @@ bool Within(uint16_t min, uint16_t value, uint16_t max) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SimHidBackend backend;
-    static ui::ScriptedUserPrompts prompts;
-    static const std::unique_ptr<CaptureDlg> dialog = [] {
-        StartOffscreenApplication();
-        return std::make_unique<CaptureDlg>(backend, prompts);
-    }();
     FuzzReport report;
     if (!TakeReport(data, size, report)) {
         return 0;
     }
-    dialog->OnReaderStart();
-    dialog->OnInputReport(report.buffer, report.bytesRead);
-    const ThrottleCaptureStats s = dialog->CaptureStats();
+    CaptureDlg& dialog = CaptureDialog<CaptureDlg>();
+    dialog.OnReaderStart();
+    dialog.OnInputReport(report.buffer, report.bytesRead);
+    const ThrottleCaptureStats s = dialog.CaptureStats();
     if (!Within(s.wLTMin, s.wLTCur, s.wLTMax) || !Within(s.wRTMin, s.wRTCur, s.wRTMax) ||
         !Within(s.wTrimMin, s.wTrimCur, s.wTrimMax)) {
         std::abort();

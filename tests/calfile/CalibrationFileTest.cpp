@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <cerrno>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,17 @@ struct StatementCase {
     std::string text;
     Statements expected;
 };
+
+// Reads each case's text as a whole file and compares the statements handed on.
+void ExpectStatementsRead(std::span<const StatementCase> cases) {
+    for (const StatementCase& row : cases) {
+        Statements calls;
+        std::FILE* stream = StreamOf(row.text);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(ReadCalibrationFile(stream, Recorder(calls)), 1) << "file: " << row.text;
+        EXPECT_EQ(calls, row.expected) << "file: " << row.text;
+    }
+}
 
 // Catches a parser that misreads a value (hex switch, ignored characters,
 // 32-bit wrap) or a key (blanks, the 99-character cut), or that hands over a
@@ -98,13 +110,7 @@ TEST(ReadCalibrationFile, SeparatesCommentsFromStatements) {
         {statement511 + ";", {{"A", 7}}},
         {statement512 + ";", {{"A", 0}}},
     };
-    for (const StatementCase& row : cases) {
-        Statements calls;
-        std::FILE* stream = StreamOf(row.text);
-        ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(ReadCalibrationFile(stream, Recorder(calls)), 1) << "file: " << row.text;
-        EXPECT_EQ(calls, row.expected) << "file: " << row.text;
-    }
+    ExpectStatementsRead(cases);
 }
 
 // Catches a reader that leaks the caller's stream, or that reports a file it
@@ -145,13 +151,7 @@ TEST(ReadCalibrationFile, PassesOverOneByteOrderMarkAtTheStart) {
         {"\xEF\xBB" "A = 1;", {{"\xEF\xBB" "A", 1}}},
         {mark, {}},
     };
-    for (const StatementCase& row : cases) {
-        Statements calls;
-        std::FILE* stream = StreamOf(row.text);
-        ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(ReadCalibrationFile(stream, Recorder(calls)), 1) << "file: " << row.text;
-        EXPECT_EQ(calls, row.expected) << "file: " << row.text;
-    }
+    ExpectStatementsRead(cases);
 }
 
 // Catches a read without bound: /dev/zero or a huge file runs until memory is
