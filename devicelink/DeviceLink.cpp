@@ -235,7 +235,7 @@ bool DeviceLink::PauseReader() {
 }
 
 void DeviceLink::CountReply(std::span<const uint8_t> reply, uint32_t bytesRead) {
-    if (bytesRead > 0 && reply[0] == kReplyReportId && m_nUnansweredReads > 0) {
+    if (bytesRead > 0 && !reply.empty() && reply[0] == kReplyReportId && m_nUnansweredReads > 0) {
         --m_nUnansweredReads;
     }
 }
@@ -246,7 +246,7 @@ void DeviceLink::AwaitUnansweredReplies(std::span<uint8_t> reply) {
         if (m_nUnansweredReads == 0 || waited >= kLateReplyMs) {
             break;
         }
-        reply[0] = 0;
+        std::fill_n(reply.begin(), std::min<size_t>(1, reply.size()), 0);
         const HidIoResult read =
             m_hDevice->Read(reply, std::min(kLateReplyMs - waited, kReadTransferWaitMs), nullptr);
         CountReply(reply, read.Done() ? read.bytes : 0);
