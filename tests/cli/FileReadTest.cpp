@@ -72,4 +72,20 @@ TEST(VyrncalFileReadTest, CheckReadsItsFileOnceWithinTheBound) {
     }
 }
 
+// Catches "-" taken as a file name by convert, and /dev/stdout replaced by a
+// rename: both write the converted file to standard output.
+TEST(VyrncalFileReadTest, ConvertWritesToStandardOutput) {
+    TempFolder folder;
+    const std::string input = folder.File("input.txt");
+    WriteFileBytes(input, "SerialNum = 0x10;\n");
+    const std::string expected = folder.File("expected.txt");
+    ASSERT_EQ(RunVyrncal(folder, {"convert", "throttle", input, expected}).exitCode, 0);
+    for (const std::string output : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(output);
+        const RunResult run = RunVyrncal(folder, {"convert", "throttle", input, output});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, ReadFileBytes(expected));
+    }
+}
+
 }  // namespace
