@@ -103,7 +103,8 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
 
 // Sets the slew centres and the record to their start values, then every
 // statement of the file at path. Returns 0 with errno set when the file cannot
-// be opened or read; the start values stay then.
+// be opened or read; the start values stay then. observer, when set, sees
+// every statement too.
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
                      std::uint16_t& wSlewYCentre,
                      const CalibrationReadObserver* observer = nullptr);

@@ -39,17 +39,23 @@ struct StreamCloser {
 };
 
 // Whole file into memory, so that a file that cannot be read completely sets
-// nothing rather than part of the record.
+// nothing rather than part of the record. One pass, in chunks, up to the
+// bound: a FIFO cannot be looked at twice, and /dev/zero has no end.
 bool ReadWholeStream(std::FILE* stream, std::vector<char>& data) {
     try {
         struct stat info {};
         if (fstat(fileno(stream), &info) == 0 && info.st_size > 0) {
-            data.reserve(static_cast<std::size_t>(info.st_size));
+            data.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size),
+                                               kMaxCalibrationFileBytes + 1));
         }
         char chunk[8192];
         std::size_t count;
         while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
             data.insert(data.end(), chunk, chunk + count);
+            if (data.size() > kMaxCalibrationFileBytes) {
+                errno = EFBIG;
+                return false;
+            }
         }
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
@@ -60,6 +66,10 @@ bool ReadWholeStream(std::FILE* stream, std::vector<char>& data) {
     }
     return !std::ferror(stream);
 }
+
+// Editors that mark a file as UTF-8 put these bytes first; elsewhere they are
+// text like any other.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 enum class ScanState { Text, LineComment, BlockComment };
 
@@ -73,6 +83,9 @@ void ScanStatements(const std::vector<char>& data, const StatementHandler& handl
     ScanState state = ScanState::Text;
     const std::size_t size = data.size();
     std::size_t pos = 0;
+    if (std::string_view(data.data(), size).starts_with(kByteOrderMark)) {
+        pos = kByteOrderMark.size();
+    }
     while (pos < size) {
         const char c = data[pos];
         // The byte after the end of the file is neither slash nor asterisk.

@@ -43,11 +43,15 @@ struct CalibrationReadObserver {
 // and value to the handler when it has an equals sign.
 void ParseCalibrationStatement(const char* text, const StatementHandler& handler);
 
-// Reads the whole stream, hands every completed statement to the handler in
-// file order, and closes the stream, which the caller opened with "rb". Returns
-// 1 for any content; 0 only when the file could not be read whole (a read
-// error, or not enough memory for it): then no statement was handled and errno
-// says why.
+// The largest file a load takes; a defaults file has about 1.3 KB.
+inline constexpr std::size_t kMaxCalibrationFileBytes = 1024 * 1024;
+
+// Reads the whole stream in one pass, hands every completed statement to the
+// handler in file order, and closes the stream, which the caller opened with
+// "rb". A UTF-8 byte-order mark at the very start is passed over. Returns 1
+// for any content; 0 only when the file could not be read whole (a read
+// error, not enough memory, or more than kMaxCalibrationFileBytes: EFBIG):
+// then no statement was handled and errno says why.
 int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler,
                         const CalibrationReadObserver* observer = nullptr);
 

@@ -2,7 +2,7 @@
 
 // Writing calibration text files: the header comment both programs put first,
 // the line formatting, and the save that replaces a file only once all of it
-// has been written.
+// has been written, where a replacement is safe.
 
 #include <string>
 #include <string_view>
@@ -13,11 +13,16 @@ std::string CalibrationFileHeader(std::string_view title);
 // Appends one printf-formatted line (or part of one) to text.
 void AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Writes text as the file at path. The text goes to a new file in the target's
-// folder, which replaces the target only when every byte of it has reached the
-// disk, so a failed save leaves an existing file as it was and creates nothing.
-// A symbolic link is followed: the file it names is replaced, the link stays.
-// An existing file keeps its permission bits; a new one gets those a newly
-// created file gets. Returns 1 on success, 0 with errno set on any failure
+// The output name that means standard output.
+inline constexpr char kStandardOutputName[] = "-";
+
+// Writes text as the file at path ("-": to standard output). A missing target,
+// or a plain file of the user's with one link in a folder the user can write,
+// is replaced by a new file only once every byte of it has reached the disk,
+// so a failed save leaves it as it was and creates nothing; the file keeps its
+// permission bits, a new one gets those a newly created file gets. Any other
+// target (a symbolic link, a second hard link, a FIFO, a device, a file in a
+// folder the user cannot write) is opened for writing as it stands and
+// written in place. Returns 1 on success, 0 with errno set on any failure
 // (folder missing, file not writable, disk full, write error).
 int SaveCalibrationText(const std::string& path, std::string_view text);

@@ -16,6 +16,15 @@ if(VYRN_SANITIZE)
     add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
 
+# The fuzz targets need the code they reach instrumented for libFuzzer's
+# coverage; their own link adds the fuzzing engine (fuzz/CMakeLists.txt).
+if(VYRN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VYRN_FUZZ needs clang (libFuzzer): configure with CXX=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_package(Threads REQUIRED)
 
 # vyrn_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [QT])

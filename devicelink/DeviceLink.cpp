@@ -254,8 +254,31 @@ void DeviceLink::ResumeReader() {
     m_hResumeReaderEvent.Set();
 }
 
+void DeviceLink::CountReply(std::span<const uint8_t> reply, uint32_t bytesRead) {
+    if (bytesRead > 0 && !reply.empty() && reply[0] == kReplyReportId && m_nUnansweredReads > 0) {
+        --m_nUnansweredReads;
+    }
+}
+
+void DeviceLink::AwaitUnansweredReplies(std::span<uint8_t> reply) {
+    for (;;) {
+        const uint32_t waited = MillisecondsSince(m_dwLastReadCommandTime);
+        if (m_nUnansweredReads == 0 || waited >= kLateReplyMs) {
+            break;
+        }
+        std::fill_n(reply.begin(), std::min<size_t>(1, reply.size()), 0);
+        const HidIoResult read =
+            m_hDevice->Read(reply, std::min(kLateReplyMs - waited, kReadTransferWaitMs), nullptr);
+        CountReply(reply, read.Done() ? read.bytes : 0);
+        PauseAfterFailure(read);
+    }
+    // Whatever has not come by now is lost.
+    m_nUnansweredReads = 0;
+}
+
 bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t> bytes) {
     if (count > bytes.size()) {
+        std::fill(bytes.begin(), bytes.end(), 0);
         return false;
     }
     const std::span<uint8_t> wanted = bytes.first(count);
@@ -273,12 +296,21 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
          attempt < kReadAttempts && received < count && commandLength >= kDataOffset; ++attempt) {
         command[0] = kCommandReportId;
         command[kCommandCodeOffset] = kReadCommand;
-        command[kAddressOffset] = static_cast<uint8_t>(address + received);
+        const auto asked = static_cast<uint8_t>(address + received);
+        command[kAddressOffset] = asked;
         command[kCountOffset] = kReadCommandFlag;
+        if (asked != m_nUnansweredAddress) {
+            AwaitUnansweredReplies(reply);
+        }
         // Whether or not the command went out, the attempt waits for a reply.
         const uint32_t commandOpened = MillisecondClock();
         do {
             const HidIoResult sent = m_hDevice->Write(command, kReadTransferWaitMs);
+            if (sent.Done() && sent.bytes > 0) {
+                ++m_nUnansweredReads;
+                m_nUnansweredAddress = asked;
+                m_dwLastReadCommandTime = MillisecondClock();
+            }
             if (sent.Done() && sent.bytes == commandLength) {
                 break;
             }
@@ -293,6 +325,7 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
             std::fill_n(reply.begin(), std::min<size_t>(2, reply.size()), 0);
             const HidIoResult read = m_hDevice->Read(reply, kReadTransferWaitMs, nullptr);
             taken = read.Done() ? std::min<uint32_t>(read.bytes, reply.size()) : 0;
+            CountReply(reply, taken);
             if (taken == commandLength && reply[0] == kReplyReportId) {
                 break;
             }

@@ -51,7 +51,7 @@ public:
     // Reads count EEPROM bytes from address on (taken modulo 256) into
     // bytes[0..count-1], holding the reader thread off meanwhile. On success
     // OnEepromRead runs with the bytes before the reader goes on; on failure
-    // the bytes are zero.
+    // the bytes are zero (the whole of bytes when count does not fit it).
     bool ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t> bytes);
 
     // The same read without the completion step: the backup before a
@@ -139,7 +139,21 @@ private:
     // Set when a request is withdrawn; a held-off reader waits on it and the stop.
     Event m_hResumeReaderEvent{Event::ResetMode::Auto};
 
+    // A reply can come late, and nothing in it tells which read command it
+    // answers: a read asks for a new address only once no earlier command
+    // can still be answered. These keep count of the commands still waiting.
+    void CountReply(std::span<const uint8_t> reply, uint32_t bytesRead);
+    // Passes over the replies still to come for the last address asked, until
+    // all have come or the last command is kLateReplyMs old.
+    void AwaitUnansweredReplies(std::span<uint8_t> reply);
+
     HidBackend& m_backend;
     bool m_bCompletionStep = true;  // false while ReadEepromForCheck reads
     const uint32_t m_dwVendorProductWord;
+    // Read commands sent without a reply seen so far, all for one address,
+    // and when the last of them went out (user-interface thread only). The
+    // count outlives a read: a reply can arrive during the next one.
+    uint32_t m_nUnansweredReads = 0;
+    uint8_t m_nUnansweredAddress = 0;
+    uint32_t m_dwLastReadCommandTime = 0;
 };

@@ -16,6 +16,14 @@ inline constexpr uint32_t kCommandWindowMs = 500;
 inline constexpr uint32_t kReplyWindowMs = 500;
 inline constexpr uint32_t kReadTransferWaitMs = 1000;
 
+// How late a reply to a read command may come. A reply carries nothing we may
+// rely on to tell which command it answers, so a read asks for a new address
+// only once every earlier command has had its reply or was sent this long ago.
+// The latest replies measured on a misbehaving device came 3000 ms after their
+// command; the rest is room for a loaded machine. A reply later still counts
+// as lost, and would be taken for the address asked next.
+inline constexpr uint32_t kLateReplyMs = 4000;
+
 // The firmware needs this long between two write commands (also before the first).
 inline constexpr uint32_t kWriteCommandGapMs = 250;
 inline constexpr uint32_t kWriteTransferWaitMs = 500;

@@ -98,12 +98,17 @@ bool ParseReportDescriptor(std::span<const uint8_t> bytes, HidDescriptor& out) {
                 case kOutput:
                 case kFeature: {
                     const uint64_t bits = static_cast<uint64_t>(global.reportSize) * global.reportCount;
+                    // An item without bits puts nothing on the wire: it declares
+                    // no report, wherever it stands (also before the first ID).
+                    if (bits == 0) {
+                        break;
+                    }
                     uint64_t& total = reportBits[{DirectionOf(tag), global.reportId}];
                     total += bits;
                     if (total > kMaxReportBits) {
                         return false;
                     }
-                    sawReportZeroData = sawReportZeroData || (global.reportId == 0 && bits > 0);
+                    sawReportZeroData = sawReportZeroData || global.reportId == 0;
                     break;
                 }
                 case kCollection:

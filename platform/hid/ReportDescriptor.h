@@ -30,6 +30,7 @@ struct HidDescriptor {
 // (an item running past the end, a report ID of 0, a Pop without Push, an
 // unbalanced collection, data items outside any report once report IDs are
 // used, a report longer than 65535 bytes with its ID byte); never reads past the bytes given.
+// A main item of zero bits declares no report.
 bool ParseReportDescriptor(std::span<const uint8_t> bytes, HidDescriptor& out);
 
 // Generic Desktop Joystick, Game Pad or Multi-axis Controller.

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <cerrno>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,17 @@ struct StatementCase {
     std::string text;
     Statements expected;
 };
+
+// Reads each case's text as a whole file and compares the statements handed on.
+void ExpectStatementsRead(std::span<const StatementCase> cases) {
+    for (const StatementCase& row : cases) {
+        Statements calls;
+        std::FILE* stream = StreamOf(row.text);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(ReadCalibrationFile(stream, Recorder(calls)), 1) << "file: " << row.text;
+        EXPECT_EQ(calls, row.expected) << "file: " << row.text;
+    }
+}
 
 // Catches a parser that misreads a value (hex switch, ignored characters,
 // 32-bit wrap) or a key (blanks, the 99-character cut), or that hands over a
@@ -171,8 +183,57 @@ TEST(ReadCalibrationFile, ClosesTheStreamAndFailsWhenTheFileCannotBeRead) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+// Catches a byte-order mark glued to the first key (its statement is lost),
+// or one passed over anywhere but at the very start.
+TEST(ReadCalibrationFile, PassesOverOneByteOrderMarkAtTheStart) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const StatementCase cases[] = {
+        {mark + "SerialNum = 9;", {{"SerialNum", 9}}},
+        {mark + "/* title */\nA = 1;", {{"A", 1}}},
+        {mark + mark + "A = 1;", {{mark + "A", 1}}},
+        {"A = 1;" + mark + "B = 2;", {{"A", 1}, {mark + "B", 2}}},
+        {" " + mark + "A = 1;", {{mark + "A", 1}}},
+        {"\xEF\xBB" "A = 1;", {{"\xEF\xBB" "A", 1}}},
+        {mark, {}},
+    };
+    ExpectStatementsRead(cases);
+}
+
+// Catches a read without bound: /dev/zero or a huge file runs until memory is
+// gone. A file of exactly the bound loads whole, one byte more fails as
+// unreadable ("File too large") with nothing set.
+TEST(ReadCalibrationFile, LoadsAtMostTheBound) {
+    TempFolder folder;
+    const std::string lastStatement = "A = 1;";
+    struct Case {
+        std::string path;
+        std::size_t size;  // of the file made there; 0: the path exists already
+        bool loads;
+    };
+    const Case cases[] = {
+        {folder.File("at-bound.txt"), kMaxCalibrationFileBytes, true},
+        {folder.File("one-more.txt"), kMaxCalibrationFileBytes + 1, false},
+        {"/dev/zero", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.size > 0) {
+            WriteFileBytes(c.path, std::string(c.size - lastStatement.size(), ' ') + lastStatement);
+        }
+        Statements calls;
+        errno = 0;
+        EXPECT_EQ(LoadCalibrationFile(c.path.c_str(), Recorder(calls)), c.loads ? 1 : 0);
+        if (c.loads) {
+            EXPECT_EQ(calls, (Statements{{"A", 1}}));
+        } else {
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}
+
 // Catches a reader that crashes (an uncaught allocation failure) on a file
-// larger than the memory it may use.
+// larger than the memory it may use: the bound refuses it first.
 TEST(ReadCalibrationFile, FileLargerThanMemoryFailsWithoutCrashing) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
@@ -193,7 +254,7 @@ TEST(ReadCalibrationFile, FileLargerThanMemoryFailsWithoutCrashing) {
         }
         const int result =
             LoadCalibrationFile(path.c_str(), [](std::string_view, std::uint32_t) {});
-        return result == 0 && errno == ENOMEM ? 0 : 1;
+        return result == 0 && errno == EFBIG ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
 }

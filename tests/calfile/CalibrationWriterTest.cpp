@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -115,6 +117,172 @@ TEST(SaveCalibrationText, ReadOnlyFileStaysUnchanged) {
 
     EXPECT_EQ(SaveCalibrationText(target, kNewContent), 0);
     EXPECT_EQ(ReadFileBytes(target), kOldContent);
+}
+
+enum class TargetKind {
+    Missing,
+    Regular,
+    InReadOnlyFolder,  // a file the user may write, in a folder the user may not
+    SecondHardLink,
+    OtherUsersFile,  // writable for the user, owned by another
+    SymbolicLink,
+    Fifo,
+    CharacterDevice,
+    StandardOutput,        // "-"
+    StandardOutputByPath,  // /dev/stdout, a link into /proc
+};
+
+struct SaveTarget {
+    std::string path;
+    std::string arrived;  // a file to read the bytes back from; empty: none
+};
+
+// Makes the target, or returns an empty path when this machine does not let
+// the test make it.
+SaveTarget MakeTarget(TargetKind kind, const TempFolder& folder) {
+    const std::string file = folder.File("defaults.txt");
+    switch (kind) {
+        case TargetKind::Missing:
+            return {file, file};
+        case TargetKind::Regular:
+            WriteFileBytes(file, kOldContent);
+            return {file, file};
+        case TargetKind::InReadOnlyFolder: {
+            const fs::path locked = folder.Path() / "locked";
+            fs::create_directory(locked);
+            WriteFileBytes(locked / "defaults.txt", kOldContent);
+            chmod((locked / "defaults.txt").c_str(), 0666);
+            chmod(locked.c_str(), 0555);
+            return {(locked / "defaults.txt").string(), (locked / "defaults.txt").string()};
+        }
+        case TargetKind::SecondHardLink:
+            WriteFileBytes(file, kOldContent);
+            fs::create_hard_link(file, folder.File("other-name.txt"));
+            return {file, folder.File("other-name.txt")};
+        case TargetKind::OtherUsersFile:
+            // Only a privileged user can give a file away.
+            WriteFileBytes(file, kOldContent);
+            if (chmod(file.c_str(), 0666) != 0 || chown(file.c_str(), 65534, 65534) != 0) {
+                return {};
+            }
+            return {file, file};
+        case TargetKind::SymbolicLink:
+            WriteFileBytes(folder.File("real.txt"), kOldContent);
+            fs::create_symlink("real.txt", file);
+            return {file, folder.File("real.txt")};
+        case TargetKind::Fifo:
+            if (mkfifo(file.c_str(), 0600) != 0) {
+                return {};
+            }
+            return {file, ""};
+        case TargetKind::CharacterDevice: {
+            // The null device's numbers; only a privileged user may make the node,
+            // and a folder mounted without devices does not open it.
+            if (mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                return {};
+            }
+            const int fd = open(file.c_str(), O_WRONLY);
+            if (fd < 0) {
+                return {};
+            }
+            close(fd);
+            return {file, ""};
+        }
+        case TargetKind::StandardOutput:
+            return {"-", ""};
+        case TargetKind::StandardOutputByPath:
+            return {"/dev/stdout", ""};
+    }
+    return {};
+}
+
+// Catches a save that renames over what it should write into: a FIFO or a
+// device node turned into a plain file, /dev/stdout failing, a second hard
+// link cut off, a link replaced, a writable file in a folder the user cannot
+// write refused, another user's file given to us, or "-" taken as a file
+// name. Every target keeps its kind, links and owner, and gets every byte.
+TEST(SaveCalibrationText, WritesIntoEveryKindOfTarget) {
+    struct Case {
+        TargetKind kind;
+        const char* name;
+    };
+    const Case cases[] = {
+        {TargetKind::Missing, "missing"},
+        {TargetKind::Regular, "regular file"},
+        {TargetKind::InReadOnlyFolder, "file in a read-only folder"},
+        {TargetKind::SecondHardLink, "file with a second hard link"},
+        {TargetKind::OtherUsersFile, "file of another user"},
+        {TargetKind::SymbolicLink, "symbolic link"},
+        {TargetKind::Fifo, "FIFO"},
+        {TargetKind::CharacterDevice, "character device"},
+        {TargetKind::StandardOutput, "standard output as -"},
+        {TargetKind::StandardOutputByPath, "standard output as /dev/stdout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        // Others may pass through, for the save as another user.
+        chmod(folder.Path().c_str(), 0755);
+        const SaveTarget target = MakeTarget(c.kind, folder);
+        if (target.path.empty()) {
+            std::printf("note: no %s made on this machine\n", c.name);
+            continue;
+        }
+        struct stat before {};
+        const bool existed = lstat(target.path.c_str(), &before) == 0;
+
+        // The bytes that leave through a FIFO or standard output end up in a pipe.
+        int pipeEnds[2] = {-1, -1};
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        int fifoReader = -1;
+        if (c.kind == TargetKind::Fifo) {
+            fifoReader = open(target.path.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(fifoReader, 0);
+        }
+        const int status = RunInChild([&] {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            // A privileged user could write the folder: save as an ordinary one.
+            if (c.kind == TargetKind::InReadOnlyFolder && geteuid() == 0 &&
+                (setgid(65534) != 0 || setuid(65534) != 0)) {
+                return 3;
+            }
+            return SaveCalibrationText(target.path, kNewContent) == 1 ? 0 : 1;
+        });
+        close(pipeEnds[1]);
+        EXPECT_EQ(status, 0);
+
+        std::string arrived;
+        const int source = c.kind == TargetKind::Fifo ? fifoReader : pipeEnds[0];
+        char chunk[8192];
+        ssize_t count;
+        while ((count = read(source, chunk, sizeof chunk)) > 0) {
+            arrived.append(chunk, static_cast<std::size_t>(count));
+        }
+        close(pipeEnds[0]);
+        if (fifoReader >= 0) {
+            close(fifoReader);
+        }
+        if (!target.arrived.empty()) {
+            arrived = ReadFileBytes(target.arrived);
+        }
+        if (c.kind != TargetKind::CharacterDevice) {
+            EXPECT_EQ(arrived, kNewContent);
+        }
+
+        struct stat after {};
+        if (existed) {
+            ASSERT_EQ(lstat(target.path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the kind changed";
+            EXPECT_EQ(after.st_nlink, before.st_nlink) << "a link was lost";
+            EXPECT_EQ(after.st_uid, before.st_uid) << "the owner changed";
+        }
+        if (c.kind == TargetKind::InReadOnlyFolder || c.kind == TargetKind::SecondHardLink ||
+            c.kind == TargetKind::OtherUsersFile ||
+            c.kind == TargetKind::Fifo || c.kind == TargetKind::CharacterDevice) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "replaced instead of written into";
+        }
+        chmod((folder.Path() / "locked").c_str(), 0755);
+    }
 }
 
 }  // namespace

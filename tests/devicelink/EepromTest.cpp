@@ -4,6 +4,8 @@
 namespace {
 
 constexpr uint8_t kCanary = 0xC5;
+// What the throttle's dump reads, from address 0.
+constexpr uint32_t kThrottleImageBytes = 63;
 
 struct EepromFixture : LinkFixture {
     void Connect(FirmwareOptions options = {.reportLength = 64, .reportRateHz = 0}) {
@@ -280,5 +282,59 @@ TEST_F(EepromFixture, WriteToAnUnpluggedDeviceReportsFailure) {
     EXPECT_TRUE(throttle->Commands().empty());
     EXPECT_FALSE(link.m_bPauseReader);
 }
+
+// Catches a refused count that leaves the caller's buffer as it was: every
+// failure of a read leaves the bytes zero.
+TEST_F(EepromFixture, ReadRefusingACountBeyondTheBufferZeroesIt) {
+    Connect();
+    std::vector<uint8_t> bytes(10, kCanary);
+    EXPECT_FALSE(link.ReadEeprom(0, 11, bytes));
+    EXPECT_EQ(bytes, std::vector<uint8_t>(10, 0));
+    EXPECT_TRUE(throttle->Commands().empty());
+}
+
+struct LateReplyCase {
+    uint16_t reportLength;
+    uint32_t delayMs;
+    uint32_t repliesDropped;
+};
+
+void PrintTo(const LateReplyCase& c, std::ostream* out) {
+    *out << c.reportLength << "-byte reports, replies " << c.delayMs << " ms late, "
+         << c.repliesDropped << " dropped";
+}
+
+struct LateReplyFixture : EepromFixture, testing::WithParamInterface<LateReplyCase> {};
+
+// Catches a late reply to an earlier command taken as the answer for a new
+// address: the dump then returns the bytes of address 0 where 60 belongs, as
+// success. Whatever the delay, a read brings the right bytes or fails; when
+// every reply comes within its window it asks exactly one command per reply.
+TEST_P(LateReplyFixture, ReadReturnsTheRightBytesOrFails) {
+    const LateReplyCase& c = GetParam();
+    Connect({.reportLength = c.reportLength, .reportRateHz = 0});
+    throttle->SetReplyDelayMs(c.delayMs);
+    throttle->SetRepliesToDrop(c.repliesDropped);
+    std::vector<uint8_t> bytes;
+    const bool ok = Read(0, kThrottleImageBytes, bytes);
+    EXPECT_EQ(bytes, ok ? EepromAt(0, kThrottleImageBytes)
+                        : std::vector<uint8_t>(kThrottleImageBytes, 0));
+    if (c.delayMs < kReplyWindowMs && c.repliesDropped == 0) {
+        EXPECT_TRUE(ok);
+        std::vector<uint8_t> asked;
+        for (uint32_t address = 0; address < kThrottleImageBytes; address += c.reportLength - 4) {
+            asked.push_back(static_cast<uint8_t>(address));
+        }
+        EXPECT_EQ(ReadCommandAddresses(), asked);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LateReplyFixture,
+                         testing::Values(LateReplyCase{64, 0, 0}, LateReplyCase{64, 400, 0},
+                                         LateReplyCase{64, 600, 0}, LateReplyCase{64, 1000, 0},
+                                         LateReplyCase{64, 1500, 0}, LateReplyCase{64, 2000, 0},
+                                         LateReplyCase{64, 3000, 0}, LateReplyCase{64, 0, 1},
+                                         LateReplyCase{64, 600, 1}, LateReplyCase{26, 0, 0},
+                                         LateReplyCase{26, 600, 0}, LateReplyCase{26, 1500, 0}));
 
 }  // namespace

@@ -64,6 +64,45 @@ TEST(ReportDescriptorTest, LengthsAndTopLevelUsage) {
     }
 }
 
+// Catches a zero-size main item counted as a report: before the first report
+// ID it made a report with ID 0 of 1 byte although IDs are in use. An item
+// without bits declares no report, wherever it stands.
+TEST(ReportDescriptorTest, ZeroSizeItemDeclaresNoReport) {
+    using Direction = HidDescriptor::Direction;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::pair<Direction, uint8_t>> reports;  // direction and ID, in order
+        uint32_t in;
+    };
+    const Case cases[] = {
+        {"before the first report id",
+         {0xA1, 0x01, 0x75, 0x08, 0x95, 0x00, 0x81, 0x03, 0x85, 0x01, 0x95, 0x01, 0x81, 0x02,
+          0xC0},
+         {{Direction::Input, 1}},
+         2},
+        {"the only item of a report id",
+         {0xA1, 0x01, 0x85, 0x01, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x85, 0x02, 0x95, 0x00,
+          0x91, 0x02, 0xC0},
+         {{Direction::Input, 1}},
+         2},
+        {"size zero without report ids",
+         {0xA1, 0x01, 0x75, 0x00, 0x95, 0x04, 0x81, 0x02, 0xC0}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HidDescriptor d;
+        ASSERT_TRUE(ParseReportDescriptor(c.bytes, d));
+        std::vector<std::pair<Direction, uint8_t>> reports;
+        for (const HidDescriptor::Report& report : d.reports) {
+            reports.emplace_back(report.direction, report.id);
+        }
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(d.inputReportByteLength, c.in);
+        EXPECT_EQ(d.outputReportByteLength, 0u);
+    }
+}
+
 // Catches a malformed descriptor that is accepted, which would hand the
 // device link report lengths nobody read.
 TEST(ReportDescriptorTest, RejectsMalformedDescriptors) {
