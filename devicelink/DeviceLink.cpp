@@ -276,6 +276,20 @@ void DeviceLink::AwaitUnansweredReplies(std::span<uint8_t> reply) {
     m_nUnansweredReads = 0;
 }
 
+void DeviceLink::DrainWaitingReports(std::span<uint8_t> reply) {
+    // While the reader held off, ordinary reports filled the device file's
+    // queue; a full queue drops the next report, which would be our reply.
+    // Bounded: a device sending faster than we read could keep it busy.
+    for (uint32_t n = 0; n < kMaxDrainedReports; ++n) {
+        std::fill_n(reply.begin(), std::min<size_t>(1, reply.size()), 0);
+        const HidIoResult read = m_hDevice->Read(reply, 0, nullptr);
+        if (!read.Done()) {
+            return;
+        }
+        CountReply(reply, read.bytes);
+    }
+}
+
 bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t> bytes) {
     if (count > bytes.size()) {
         std::fill(bytes.begin(), bytes.end(), 0);
@@ -290,6 +304,7 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
     const uint32_t commandLength = m_HidCaps.OutputReportByteLength;
     std::vector<uint8_t> command(commandLength, 0);
     std::vector<uint8_t> reply(m_HidCaps.InputReportByteLength, 0);
+    DrainWaitingReports(reply);
     uint32_t received = 0;
     // A report too short for the command's four bytes cannot ask anything.
     for (uint32_t attempt = 0;

@@ -146,6 +146,10 @@ private:
     // Passes over the replies still to come for the last address asked, until
     // all have come or the last command is kLateReplyMs old.
     void AwaitUnansweredReplies(std::span<uint8_t> reply);
+    // Reads what waits in the device file's queue, replies counted, before a
+    // read's first command.
+    void DrainWaitingReports(std::span<uint8_t> reply);
+    static constexpr uint32_t kMaxDrainedReports = 256;
 
     HidBackend& m_backend;
     bool m_bCompletionStep = true;  // false while ReadEepromForCheck reads
