@@ -30,7 +30,9 @@ struct StatementCase {
     Statements expected;
 };
 
-// Reads each case's text as a whole file and compares the statements handed on.
+// Reads each case's text as a whole file and compares the statements handed
+// on; read again with an observer, which must see every statement the handler
+// gets and change nothing.
 void ExpectStatementsRead(std::span<const StatementCase> cases) {
     for (const StatementCase& row : cases) {
         Statements calls;
@@ -38,6 +40,16 @@ void ExpectStatementsRead(std::span<const StatementCase> cases) {
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(ReadCalibrationFile(stream, Recorder(calls)), 1) << "file: " << row.text;
         EXPECT_EQ(calls, row.expected) << "file: " << row.text;
+
+        Statements observedCalls, observed;
+        const CalibrationReadObserver observer{
+            [&](std::string_view key, std::string_view, std::uint32_t value) {
+                observed.emplace_back(std::string(key), value);
+            },
+            [](std::string_view) {}};
+        EXPECT_EQ(ReadCalibrationFile(StreamOf(row.text), Recorder(observedCalls), &observer), 1);
+        EXPECT_EQ(observedCalls, row.expected) << "file: " << row.text;
+        EXPECT_EQ(observed, row.expected) << "file: " << row.text;
     }
 }
 
@@ -110,24 +122,7 @@ TEST(ReadCalibrationFile, SeparatesCommentsFromStatements) {
         {statement511 + ";", {{"A", 7}}},
         {statement512 + ";", {{"A", 0}}},
     };
-    for (const StatementCase& row : cases) {
-        Statements calls;
-        std::FILE* stream = StreamOf(row.text);
-        ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(ReadCalibrationFile(stream, Recorder(calls)), 1) << "file: " << row.text;
-        EXPECT_EQ(calls, row.expected) << "file: " << row.text;
-
-        // An observer sees every statement the handler gets, and changes nothing.
-        Statements observedCalls, observed;
-        const CalibrationReadObserver observer{
-            [&](std::string_view key, std::string_view, std::uint32_t value) {
-                observed.emplace_back(std::string(key), value);
-            },
-            [](std::string_view) {}};
-        EXPECT_EQ(ReadCalibrationFile(StreamOf(row.text), Recorder(observedCalls), &observer), 1);
-        EXPECT_EQ(observedCalls, row.expected) << "file: " << row.text;
-        EXPECT_EQ(observed, row.expected) << "file: " << row.text;
-    }
+    ExpectStatementsRead(cases);
 }
 
 // Catches an observer handed another text than the value as it stands in the
