@@ -66,7 +66,7 @@ void DevicePanel::PlaceBeside(QWidget& window) {
     window.adjustSize();
     adjustSize();
     const QRect available = window.screen()->availableGeometry();
-    const int gap = 12;
+    constexpr int gap = 12;
     const int left =
         available.left() + std::max(0, (available.width() - window.width() - gap - width()) / 2);
     const int top = available.top() +
@@ -88,7 +88,7 @@ void DevicePanel::PlaceBeside(QWidget& window) {
     window.winId();
     winId();
     windowHandle()->setTransientParent(window.windowHandle());
-    const auto showBeside = [this, &window, gap] {
+    const auto showBeside = [this, &window] {
         const QRect frame = window.windowHandle()->frameGeometry();
         move(frame.right() + 1 + gap, frame.top());
         show();
