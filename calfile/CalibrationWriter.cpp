@@ -18,20 +18,6 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // The folder part of path with its slash; empty for a name in the working folder.
 std::string FolderPrefix(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -98,6 +84,20 @@ bool FolderWritable(const std::string& path) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 std::string CalibrationFileHeader(std::string_view title) {
     std::string header = "/*\n  ";

@@ -13,6 +13,10 @@ std::string CalibrationFileHeader(std::string_view title);
 // Appends one printf-formatted line (or part of one) to text.
 void AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Writes all of text to fd, going on after a partial write or an interrupted
+// one; false with errno set when a write fails.
+bool WriteAll(int fd, std::string_view text);
+
 // The output name that means standard output.
 inline constexpr char kStandardOutputName[] = "-";
 

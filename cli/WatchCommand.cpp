@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "calfile/CalibrationWriter.h"
 #include "cli/CommandLineLink.h"
 #include "cli/Programs.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
@@ -131,19 +132,7 @@ public:
 
     // The whole text in as few writes as the terminal takes: a frame drawn in
     // one piece does not flicker.
-    static bool Write(std::string_view text) {
-        while (!text.empty()) {
-            const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            text.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
+    static bool Write(std::string_view text) { return WriteAll(STDOUT_FILENO, text); }
 
 private:
     const bool m_bDraw;
