@@ -27,7 +27,8 @@ TEST_F(ThrottleDialogTest, StepsAreReadAndEachStepChangeIsTold) {
         AccessibleEventRecorder events;
         Space();
         if (bListens) {
-            EXPECT_EQ(events.AlertNames(), std::vector<QString>{shown});
+            EXPECT_EQ(events.AlertNames(m_dialog->Control(IDC_STATUS_TEXT)),
+                      std::vector<QString>{shown});
         }
         EXPECT_EQ(AccessibleTextsOf(m_dialog.get()).description, shown);
         EXPECT_EQ(QApplication::focusWidget(), focused);

@@ -36,7 +36,7 @@ TEST_F(JoystickDialogTest, StepsAreReadAndEachStepChangeIsTold) {
         Space();
         ASSERT_TRUE(m_dialog->IsControlVisible(press.nShown));
         if (bListens) {
-            EXPECT_EQ(events.AlertNames(),
+            EXPECT_EQ(events.AlertNames(m_dialog->Control(IDC_STATUS_TEXT)),
                       press.bNew ? told(press.nShown) : std::vector<QString>{});
         }
         EXPECT_EQ(AccessibleTextsOf(m_dialog.get()).description, told(press.nShown)[0]);
@@ -46,7 +46,7 @@ TEST_F(JoystickDialogTest, StepsAreReadAndEachStepChangeIsTold) {
     ASSERT_TRUE(m_bench->Unplug());
     ASSERT_TRUE(WaitUntil([&] { return StepsShown() == 1; }));
     if (bListens) {
-        EXPECT_EQ(events.AlertNames(), told(IDC_STEP1_TEXT));
+        EXPECT_EQ(events.AlertNames(m_dialog->Control(IDC_STATUS_TEXT)), told(IDC_STEP1_TEXT));
     }
     EXPECT_EQ(AccessibleTextsOf(m_dialog.get()).description, told(IDC_STEP1_TEXT)[0]);
 }

@@ -64,11 +64,14 @@ public:
         }
         return seen;
     }
-    // The names of the objects that raised an alert, in order.
-    std::vector<QString> AlertNames() const {
+    // The names of the objects that raised an alert, in order; those of
+    // except (a status line that speaks for itself) left out.
+    std::vector<QString> AlertNames(const QObject* except = nullptr) const {
         std::vector<QString> names;
         for (const AccessibleEventSeen& event : Of(QAccessible::Alert)) {
-            names.push_back(event.name);
+            if (except == nullptr || event.object != except) {
+                names.push_back(event.name);
+            }
         }
         return names;
     }
