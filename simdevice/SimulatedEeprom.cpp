@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/StatePaths.h"
+#include "platform/os/Os.h"
 
 std::string SimulatedEepromPath(const FirmwareModel& model) {
     const std::string folder = SimulatedFolder();
@@ -12,13 +13,13 @@ std::string SimulatedEepromPath(const FirmwareModel& model) {
 }
 
 bool KeepEepromInFile(FirmwareModel& model, const std::string& path, std::string& reason) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kPathSeparators);
     if (path.empty() || !MakePrivateFolder(path.substr(0, slash), reason)) {
         reason = "Cannot keep the simulated " + model.Name() +
                  "'s EEPROM: " + (path.empty() ? std::string("no folder for it") : reason) + ".";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr && errno != ENOENT) {
         reason = "Cannot read " + path + ": " + std::strerror(errno) + ".";
         return false;

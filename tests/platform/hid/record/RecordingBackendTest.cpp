@@ -68,7 +68,7 @@ TEST_F(RecordingBackendTest, RecordsBothWaysAsItHappens) {
     const std::filesystem::path file = dir / "trace.txt";
     int osError = 0;
     std::unique_ptr<RecordingBackend> recorder =
-        RecordingBackend::Create(simulated, file, "TestTool 9.9", osError);
+        RecordingBackend::Create(simulated, file.string(), "TestTool 9.9", osError);
     ASSERT_TRUE(recorder) << osError;
 
     std::unique_ptr<HidDevice> device = recorder->Open(simulated.Path(recorded), osError);
@@ -87,7 +87,8 @@ TEST_F(RecordingBackendTest, RecordsBothWaysAsItHappens) {
     Recording recording;
     RecordingError error;
     ASSERT_TRUE(ParseRecording(ReadText(file), recording, error))
-        << error.line << ": " << error.reason << "\n" << ReadText(file);
+        << error.line << ": " << error.reason << "\n"
+        << ReadText(file);
     EXPECT_TRUE(ReadText(file).starts_with("# Recorded by TestTool 9.9\n"));
     EXPECT_EQ(recording.descriptor, kNumberedDescriptor);
     EXPECT_EQ(recording.productId, 0x7B31);
