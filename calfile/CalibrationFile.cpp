@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/os/Os.h"
+
 namespace {
 
 bool IsKeyBlank(char c) {
@@ -195,7 +197,7 @@ int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler,
 
 int LoadCalibrationFile(const char* path, const StatementHandler& handler,
                         const CalibrationReadObserver* observer) {
-    std::FILE* stream = std::fopen(path, "rb");
+    std::FILE* stream = OpenStream(path, "rb");
     if (stream == nullptr) {
         return 0;
     }

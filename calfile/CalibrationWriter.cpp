@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+// The save on Windows, with the system's own replace, is in CalibrationSaveWindows.cpp.
+#ifndef _WIN32
 namespace {
 
 // The mode a file created by an ordinary open would get. The umask can only be
@@ -84,6 +86,7 @@ bool FolderWritable(const std::string& path) {
 }
 
 }  // namespace
+#endif
 
 bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -123,6 +126,7 @@ void AppendFormat(std::string& text, const char* format, ...) {
     va_end(arguments);
 }
 
+#ifndef _WIN32
 int SaveCalibrationText(const std::string& path, std::string_view text) {
     if (path == kStandardOutputName) {
         return SaveToStandardOutput(text);
@@ -147,3 +151,4 @@ int SaveCalibrationText(const std::string& path, std::string_view text) {
     }
     return SaveByRename(path, text, existing.st_mode & 07777);
 }
+#endif

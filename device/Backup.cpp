@@ -1,17 +1,17 @@
 #include "device/Backup.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "calfile/CalibrationWriter.h"
 #include "device/StatePaths.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -85,20 +85,26 @@ bool ParseByteLine(const std::string& line, const BackupHeader& header,
 }
 
 std::string Timestamp(std::time_t when, const char* format) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[64];
-    return std::strftime(text, sizeof text, format, &local) > 0 ? text : "";
+    return FormatLocalTime(when, format);
 }
 
+// "YYYY-MM-DD HH:MM:SS +hhmm", as Timestamp() writes it.
 std::optional<std::int64_t> MadeSeconds(const std::string& made) {
     std::tm parts{};
-    const char* end = strptime(made.c_str(), "%Y-%m-%d %H:%M:%S %z", &parts);
-    if (end == nullptr || *end != '\0') {
+    char sign = 0;
+    int offsetHours = 0;
+    int offsetMinutes = 0;
+    int used = 0;
+    if (std::sscanf(made.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %c%2d%2d%n", &parts.tm_year,
+                    &parts.tm_mon, &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec,
+                    &sign, &offsetHours, &offsetMinutes, &used) != 9 ||
+        static_cast<std::size_t>(used) != made.size() || (sign != '+' && sign != '-')) {
         return std::nullopt;
     }
-    const long offset = parts.tm_gmtoff;
-    return static_cast<std::int64_t>(timegm(&parts)) - offset;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    const long offset = (sign == '-' ? -60L : 60L) * (offsetHours * 60 + offsetMinutes);
+    return static_cast<std::int64_t>(UtcSeconds(parts)) - offset;
 }
 
 // The N of <device>-YYYYMMDD-HHMMSS-N.txt; 1 for a name without one.
@@ -207,7 +213,7 @@ std::optional<std::string> SaveBackup(const DeviceDescription& description,
     // Saved whole under a name of its own first; a link then gives it its
     // name only where that name is free, so no backup ever replaces another.
     const std::string partial =
-        folder + "/.partial-" + std::to_string(getpid()) + "-" + description.Name() + ".txt";
+        folder + "/.partial-" + std::to_string(ProcessId()) + "-" + description.Name() + ".txt";
     if (!SaveCalibrationText(partial, BackupText(description, header))) {
         reason = "cannot save " + partial + ": " + std::strerror(errno);
         return std::nullopt;
@@ -215,8 +221,7 @@ std::optional<std::string> SaveBackup(const DeviceDescription& description,
     for (int number = 1; number < 1000; ++number) {
         const std::string path =
             stem + (number == 1 ? std::string() : "-" + std::to_string(number)) + ".txt";
-        if (link(partial.c_str(), path.c_str()) == 0) {
-            unlink(partial.c_str());
+        if (RenameNoReplace(partial, path)) {
             return path;
         }
         if (errno != EEXIST) {
@@ -227,24 +232,21 @@ std::optional<std::string> SaveBackup(const DeviceDescription& description,
     if (reason.empty()) {
         reason = "no free name for " + stem + ".txt";
     }
-    unlink(partial.c_str());
+    RemoveFile(partial);
     return std::nullopt;
 }
 
 std::vector<BackupListing> ListBackups(const std::string& folder) {
     std::vector<BackupListing> listings;
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) {
-        return listings;
-    }
-    while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), ec)) {
+        const std::string name = NameOf(entry.path().filename());
         if (name.empty() || name[0] == '.' || name.size() < 4 ||
             name.compare(name.size() - 4, 4, ".txt") != 0) {
             continue;
         }
         const std::string path = folder + "/" + name;
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(PathOf(path), std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in),
                                std::istreambuf_iterator<char>()};
         if (auto header = ParseBackupHeader(text)) {
@@ -252,10 +254,8 @@ std::vector<BackupListing> ListBackups(const std::string& folder) {
             listings.push_back({path, std::move(*header), seconds, NameNumber(name)});
         }
     }
-    closedir(directory);
     std::sort(listings.begin(), listings.end(), [](const BackupListing& a, const BackupListing& b) {
-        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds
-                                              : a.number > b.number;
+        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds : a.number > b.number;
     });
     return listings;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+// StateFolder() and MakePrivateFolder() on Windows are in StatePathsWindows.cpp.
+#ifndef _WIN32
 namespace {
 
 std::string AbsoluteVariable(const char* name) {
@@ -26,6 +28,7 @@ std::string StateFolder() {
     }
     return base + "/vyrn-calibration";
 }
+#endif
 
 std::string BackupFolder() {
     const std::string state = StateFolder();
@@ -37,6 +40,7 @@ std::string SimulatedFolder() {
     return state.empty() ? state : state + "/simulated";
 }
 
+#ifndef _WIN32
 bool MakePrivateFolder(const std::string& path, std::string& reason) {
     if (path.empty()) {
         reason = "neither XDG_STATE_HOME nor HOME names a folder";
@@ -59,3 +63,4 @@ bool MakePrivateFolder(const std::string& path, std::string& reason) {
     }
     return true;
 }
+#endif

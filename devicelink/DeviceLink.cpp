@@ -1,8 +1,5 @@
 #include "devicelink/DeviceLink.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -12,6 +9,7 @@
 #include "devicelink/DeviceProtocol.h"
 #include "devicelink/OpenFailure.h"
 #include "devicelink/Timing.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -22,17 +20,6 @@ constexpr char kFailGetCaps[] = "Fail on HidP_GetCaps!";
 constexpr char kFailAllocation[] = "Out of memory! Allocating m_pInBuf return NULL.";
 constexpr char kFailCreateEvents[] = "Fail on creating the reader events!";
 constexpr char kFailStartThread[] = "Fail on starting the reader thread!";
-
-// Above normal is one nice step up. An ordinary user may not raise a thread's
-// priority; the reader then runs at normal priority, which serves as well.
-void RaiseThreadPriority() {
-    const auto self = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);
-    if (errno == 0) {
-        setpriority(PRIO_PROCESS, self, nice - 1);
-    }
-}
 
 // A transfer that failed at once (the device is gone) is tried again after the
 // reader's retry pause, not at full speed for the rest of its window.
