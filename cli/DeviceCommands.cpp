@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid/hidraw/HidrawBackend.h"
+#include "platform/hid/SystemHidBackend.h"
 #include "platform/hid/replay/TracedBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
@@ -44,8 +44,7 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int WithDeviceBackend(const ParsedCommand& command,
-                      const std::function<int(HidBackend&)>& action) {
+int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action) {
     const std::string_view device = command.Operand(0);
     if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
         return kExitUsage;
@@ -56,7 +55,7 @@ int WithDeviceBackend(const ParsedCommand& command,
     if (bSimulate && !replayPath.empty()) {
         return UsageError(command.spec, "--simulate and --replay cannot go together");
     }
-    HidrawBackend hidraw;
+    SystemHidBackend hidraw;
     SimHidBackend simulated;
     if (bSimulate) {
         std::string reason;

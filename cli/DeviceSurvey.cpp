@@ -1,8 +1,5 @@
 #include "cli/DeviceSurvey.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,10 +10,6 @@
 #include <string_view>
 
 #include "cli/Programs.h"
-#include "platform/gamectrl/GameControllers.h"
-#include "platform/hid/hidraw/HidrawBackend.h"
-
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -29,8 +22,6 @@ const char* ToolOf(uint32_t word) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 std::string ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -79,50 +70,6 @@ SystemPlaces SystemPlaces::Under(const std::string& root) {
         }
     }
     return places;
-}
-
-SystemFacts SystemFacts::OfThisProcess() {
-    SystemFacts facts;
-    facts.uid = getuid();
-    facts.pid = getpid();
-    // The tools open the node so; a node opened and closed at once leaves the
-    // device as it was.
-    facts.openError = [](const std::string& node) {
-        const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            return errno;
-        }
-        close(fd);
-        return 0;
-    };
-    return facts;
-}
-
-std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const SystemFacts& facts) {
-    HidrawBackend backend(places.sysfsClassDir, places.deviceDir);
-    std::vector<SurveyedDevice> devices;
-    GameControllerEnumerator(backend).EnumAttached([&](const GameControllerInstance& controller) {
-        uint32_t word = 0;
-        const char* tool = GetControllerVidPid(controller, word) ? ToolOf(word) : nullptr;
-        // A controller without a node is passed over by the tools too.
-        if (tool == nullptr || controller.info.path.empty()) {
-            return true;
-        }
-        SurveyedDevice device;
-        device.tool = tool;
-        device.node = controller.info.path;
-        device.sysName = fs::path(device.node).filename().string();
-        device.vendorId = controller.info.vendorId;
-        device.productId = controller.info.productId;
-        const std::string uevent = ReadText(
-            (fs::path(places.sysfsClassDir) / device.sysName / "device" / "uevent").string());
-        device.name = KeyValue(uevent, "HID_NAME");
-        device.serial = KeyValue(uevent, "HID_UNIQ");
-        device.openError = facts.openError(device.node);
-        devices.push_back(std::move(device));
-        return true;
-    });
-    return devices;
 }
 
 std::string OpenProblem(int osError) {

@@ -52,8 +52,11 @@ struct SurveyedDevice {
 
 // The attached throttles and joysticks, as the tools' discovery sees them: the
 // game controllers with their vendor/product word, in the order the tools
-// look at them.
+// look at them. (DeviceSurveyLinux.cpp, DeviceSurveyWindows.cpp)
 std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const SystemFacts& facts);
+
+// "throttle" or "joystick" for the vendor/product word of either; null for another.
+const char* ToolOf(uint32_t word);
 
 // The whole file; empty when it cannot be read.
 std::string ReadText(const std::string& path);

@@ -3,6 +3,8 @@
 // alike.
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
@@ -12,6 +14,9 @@
 #include "cli/ListCommand.h"
 #include "cli/SafetyCommands.h"
 #include "cli/WatchCommand.h"
+#ifdef _WIN32
+#include "cli/WindowsProcess.h"
+#endif
 
 namespace {
 
@@ -114,6 +119,18 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
+#ifdef _WIN32
+int main() {
+    UseBinaryStandardStreams();
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    return RunCommandLine(kCommands, std::span<char* const>(argv));
+}
+#else
 int main(int argc, char** argv) {
     return RunCommandLine(kCommands, std::span<char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
 }
+#endif
