@@ -1,11 +1,13 @@
 #include "calfile/CalibrationWriter.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -43,6 +45,10 @@ TEST(SaveCalibrationText, MissingFolderFailsAndCreatesNothing) {
 // Catches a save that truncates the user's file before it knows the new one
 // can be written, or that reports a write failing midway (disk full) as done.
 TEST(SaveCalibrationText, WriteFailingMidwayLeavesTheExistingFileAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "Windows has no file size limit of a process (setrlimit) to make a write fail midway";
+#else
     TempFolder folder;
     const std::string target = folder.File("defaults.txt");
     WriteFileBytes(target, kOldContent);
@@ -60,11 +66,15 @@ TEST(SaveCalibrationText, WriteFailingMidwayLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFileBytes(target), kOldContent);
     EXPECT_EQ(EntryCount(folder.Path()), 1u) << "the temporary file was left behind";
+#endif
 }
 
 // Catches a save that resets the permissions of the file it replaces, or that
 // gives a new file other bits than an ordinary open would.
 TEST(SaveCalibrationText, KeepsPermissionBitsOfTheFileItReplaces) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no permission bits; the replace keeps their attributes";
+#else
     TempFolder folder;
     const std::string existing = folder.File("existing.txt");
     WriteFileBytes(existing, kOldContent);
@@ -83,11 +93,15 @@ TEST(SaveCalibrationText, KeepsPermissionBitsOfTheFileItReplaces) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadFileBytes(existing), kNewContent);
     EXPECT_EQ(EntryCount(folder.Path()), 2u);
+#endif
 }
 
 // Catches a save that replaces a symbolic link with a plain file instead of
 // writing the file the link names (a relative link resolves from its folder).
 TEST(SaveCalibrationText, WritesThroughASymbolicLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     TempFolder folder;
     fs::create_directories(folder.Path() / "shared");
     fs::create_directories(folder.Path() / "run");
@@ -102,11 +116,16 @@ TEST(SaveCalibrationText, WritesThroughASymbolicLink) {
     EXPECT_EQ(ReadFileBytes(real), kNewContent);
     EXPECT_EQ(EntryCount(folder.Path() / "shared"), 1u);
     EXPECT_EQ(EntryCount(folder.Path() / "run"), 1u);
+#endif
 }
 
 // Catches a save that replaces a file the user has made read-only, which a
 // write in place could not have changed.
 TEST(SaveCalibrationText, ReadOnlyFileStaysUnchanged) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "POSIX modes and root; the read-only attribute is tested in CalibrationSaveWindowsTest";
+#else
     if (geteuid() == 0) {
         GTEST_SKIP() << "root may write any file";
     }
@@ -117,8 +136,10 @@ TEST(SaveCalibrationText, ReadOnlyFileStaysUnchanged) {
 
     EXPECT_EQ(SaveCalibrationText(target, kNewContent), 0);
     EXPECT_EQ(ReadFileBytes(target), kOldContent);
+#endif
 }
 
+#ifndef _WIN32  // FIFOs and device nodes
 enum class TargetKind {
     Missing,
     Regular,
@@ -195,6 +216,7 @@ SaveTarget MakeTarget(TargetKind kind, const TempFolder& folder) {
     }
     return {};
 }
+#endif
 
 // Catches a save that renames over what it should write into: a FIFO or a
 // device node turned into a plain file, /dev/stdout failing, a second hard
@@ -202,6 +224,9 @@ SaveTarget MakeTarget(TargetKind kind, const TempFolder& folder) {
 // write refused, another user's file given to us, or "-" taken as a file
 // name. Every target keeps its kind, links and owner, and gets every byte.
 TEST(SaveCalibrationText, WritesIntoEveryKindOfTarget) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs or device nodes";
+#else
     struct Case {
         TargetKind kind;
         const char* name;
@@ -277,12 +302,13 @@ TEST(SaveCalibrationText, WritesIntoEveryKindOfTarget) {
             EXPECT_EQ(after.st_uid, before.st_uid) << "the owner changed";
         }
         if (c.kind == TargetKind::InReadOnlyFolder || c.kind == TargetKind::SecondHardLink ||
-            c.kind == TargetKind::OtherUsersFile ||
-            c.kind == TargetKind::Fifo || c.kind == TargetKind::CharacterDevice) {
+            c.kind == TargetKind::OtherUsersFile || c.kind == TargetKind::Fifo ||
+            c.kind == TargetKind::CharacterDevice) {
             EXPECT_EQ(after.st_ino, before.st_ino) << "replaced instead of written into";
         }
         chmod((folder.Path() / "locked").c_str(), 0755);
     }
+#endif
 }
 
 }  // namespace
