@@ -27,10 +27,6 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
 endif()
 
-# The tests' state folder in the build, as a Windows path: Wine's drive Z: is /.
-set(VYRN_WINDOWS_TEST_STATE_DIR "Z:${PROJECT_BINARY_DIR}/test-state" CACHE STRING
-    "LOCALAPPDATA of the tests: where their backups and simulated EEPROMs land")
-
 # GoogleTest built from Debian's source package for the target: the host's
 # libraries are Linux ones.
 set(VYRN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's source, built for Windows")
