@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "cli/Programs.h"
+#include "platform/gamectrl/GameControllers.h"
+
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -22,6 +25,8 @@ const char* ToolOf(uint32_t word) {
     }
     return nullptr;
 }
+
+}  // namespace
 
 std::string ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -70,6 +75,30 @@ SystemPlaces SystemPlaces::Under(const std::string& root) {
         }
     }
     return places;
+}
+
+std::vector<SurveyedDevice> SurveyControllers(
+    HidBackend& backend, const SystemFacts& facts,
+    const std::function<void(SurveyedDevice&, const HidDeviceInfo&)>& describe) {
+    std::vector<SurveyedDevice> devices;
+    GameControllerEnumerator(backend).EnumAttached([&](const GameControllerInstance& controller) {
+        uint32_t word = 0;
+        const char* tool = GetControllerVidPid(controller, word) ? ToolOf(word) : nullptr;
+        // A controller without a node is passed over by the tools too.
+        if (tool == nullptr || controller.info.path.empty()) {
+            return true;
+        }
+        SurveyedDevice device;
+        device.tool = tool;
+        device.node = controller.info.path;
+        device.vendorId = controller.info.vendorId;
+        device.productId = controller.info.productId;
+        describe(device, controller.info);
+        device.openError = facts.openError(device.node);
+        devices.push_back(std::move(device));
+        return true;
+    });
+    return devices;
 }
 
 std::string OpenProblem(int osError) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hid/HidDevice.h"
+
 struct SystemPlaces {
     std::string sysfsClassDir;  // /sys/class/hidraw
     std::string deviceDir;      // /dev
@@ -55,8 +57,12 @@ struct SurveyedDevice {
 // look at them. (DeviceSurveyLinux.cpp, DeviceSurveyWindows.cpp)
 std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const SystemFacts& facts);
 
-// "throttle" or "joystick" for the vendor/product word of either; null for another.
-const char* ToolOf(uint32_t word);
+// The throttles and joysticks among backend's game controllers, each with its
+// tool, node, IDs and open state; describe adds what the system tells beside
+// (sysName, name, serial).
+std::vector<SurveyedDevice> SurveyControllers(
+    HidBackend& backend, const SystemFacts& facts,
+    const std::function<void(SurveyedDevice&, const HidDeviceInfo&)>& describe);
 
 // The whole file; empty when it cannot be read.
 std::string ReadText(const std::string& path);

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "cli/DeviceSurvey.h"
-#include "platform/gamectrl/GameControllers.h"
 #include "platform/hid/SystemHidBackend.h"
 
 SystemFacts SystemFacts::OfThisProcess() {
@@ -24,25 +23,9 @@ SystemFacts SystemFacts::OfThisProcess() {
 std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& /*places*/,
                                           const SystemFacts& facts) {
     SystemHidBackend backend;
-    std::vector<SurveyedDevice> devices;
-    GameControllerEnumerator(backend).EnumAttached([&](const GameControllerInstance& controller) {
-        uint32_t word = 0;
-        const char* tool = GetControllerVidPid(controller, word) ? ToolOf(word) : nullptr;
-        // A controller without a HID path is passed over by the tools too.
-        if (tool == nullptr || controller.info.path.empty()) {
-            return true;
-        }
-        SurveyedDevice device;
-        device.tool = tool;
-        device.node = controller.info.path;
+    return SurveyControllers(backend, facts, [](SurveyedDevice& device, const HidDeviceInfo& info) {
         device.sysName = device.node;
-        device.vendorId = controller.info.vendorId;
-        device.productId = controller.info.productId;
-        device.name = controller.info.name;
-        device.serial = controller.info.serial;
-        device.openError = facts.openError(device.node);
-        devices.push_back(std::move(device));
-        return true;
+        device.name = info.name;
+        device.serial = info.serial;
     });
-    return devices;
 }

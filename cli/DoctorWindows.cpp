@@ -2,33 +2,15 @@
 // that can use it. Windows has no device nodes, udev rules or login seats: a
 // device is present, it opens now or another program holds it (a sharing
 // violation), and a second one of a kind is told.
-#include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <string>
 
 #include "cli/DoctorCommand.h"
+#include "cli/DoctorReport.h"
 
 namespace {
 
-class Report {
-public:
-    explicit Report(std::FILE* out) : m_out(out) {}
-
-    void Ok(const std::string& text) { std::fprintf(m_out, "ok       %s\n", text.c_str()); }
-    // what: what is wrong; todo: what to do, a line each.
-    void Problem(const std::string& what, std::initializer_list<std::string> todo) {
-        std::fprintf(m_out, "problem  %s\n", what.c_str());
-        for (const std::string& line : todo) {
-            std::fprintf(m_out, "         %s\n", line.c_str());
-        }
-    }
-
-private:
-    std::FILE* m_out;
-};
-
-void CheckAccess(const SurveyedDevice& device, Report& report) {
+void CheckAccess(const SurveyedDevice& device, DoctorReport& report) {
     const std::string& path = device.node;
     switch (device.openError) {
         case 0:
@@ -53,7 +35,7 @@ void CheckAccess(const SurveyedDevice& device, Report& report) {
 }  // namespace
 
 int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* out) {
-    Report report(out);
+    DoctorReport report(out);
     const std::vector<SurveyedDevice> devices = SurveyDevices(places, facts);
     if (devices.empty()) {
         report.Problem("no throttle or joystick is attached",
@@ -64,23 +46,10 @@ int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* ou
     bool bAllUsable = true;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const SurveyedDevice& device = devices[i];
-        char ids[10];
-        std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned{device.vendorId},
-                      unsigned{device.productId});
-        report.Ok(std::string(device.tool) + ": " + device.node + " (" + ids + " \"" +
-                  PrintableText(device.name) + "\"" +
-                  (device.serial.empty() ? "" : ", serial " + PrintableText(device.serial)) + ")");
+        ReportDeviceFound(device, report);
         CheckAccess(device, report);
         bAllUsable = bAllUsable && device.openError == 0;
-
-        const auto first =
-            std::find_if(devices.begin(), devices.begin() + static_cast<long>(i),
-                         [&](const SurveyedDevice& d) { return d.tool == device.tool; });
-        if (first != devices.begin() + static_cast<long>(i)) {
-            report.Problem(std::string("a second ") + device.tool + " is attached: " + device.node +
-                               "; the tools take the first, " + first->node,
-                           {"Unplug the one you do not mean to calibrate."});
-        }
+        ReportSecondOfItsKind(devices, i, report);
     }
     return bAllUsable ? kExitDone : kExitFailed;
 }

@@ -255,7 +255,8 @@ std::vector<BackupListing> ListBackups(const std::string& folder) {
         }
     }
     std::sort(listings.begin(), listings.end(), [](const BackupListing& a, const BackupListing& b) {
-        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds : a.number > b.number;
+        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds
+                                              : a.number > b.number;
     });
     return listings;
 }

@@ -17,9 +17,7 @@ constexpr uint64_t kMicrosecondsPerSecond = 1000000;
 // More seconds than any session lasts, few enough that the microseconds fit 64 bits.
 constexpr size_t kMaxSecondsDigits = 12;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimLeft(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
@@ -138,21 +136,13 @@ public:
         }
         const std::string_view rest = line.substr(2);
         switch (line[0]) {
-            case 'D':
-                return Device(rest, reason);
-            case 'R':
-                return Descriptor(rest, reason);
-            case 'N':
-                return Text(m_bName, m_recording.name, "N:", rest, reason);
-            case 'P':
-                return Text(m_bPhys, m_recording.phys, "P:", rest, reason);
-            case 'I':
-                return Identity(rest, reason);
-            case 'E':
-                return Report(RecordedReport::Direction::Input, rest, reason);
-            default:
-                reason = "unknown line";
-                return false;
+            case 'D': return Device(rest, reason);
+            case 'R': return Descriptor(rest, reason);
+            case 'N': return Text(m_bName, m_recording.name, "N:", rest, reason);
+            case 'P': return Text(m_bPhys, m_recording.phys, "P:", rest, reason);
+            case 'I': return Identity(rest, reason);
+            case 'E': return Report(RecordedReport::Direction::Input, rest, reason);
+            default: reason = "unknown line"; return false;
         }
     }
 
@@ -295,8 +285,8 @@ bool ParseRecording(std::string_view text, Recording& recording, RecordingError&
     recording = Recording{};
     error = RecordingError{};
     if (text.size() > kMaxRecordingFileBytes) {
-        error.reason =
-            "larger than " + std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) + " MiB";
+        error.reason = "larger than " + std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) +
+                       " MiB";
         return false;
     }
     Parser parser(recording);
@@ -354,8 +344,8 @@ bool ReadRecordingFile(const std::string& path, Recording& recording, RecordingE
         }
         if (text.size() + static_cast<size_t>(n) > kMaxRecordingFileBytes) {
             close(fd);
-            error.reason =
-                "larger than " + std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) + " MiB";
+            error.reason = "larger than " +
+                           std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) + " MiB";
             return false;
         }
         text.append(chunk, static_cast<size_t>(n));
@@ -373,8 +363,7 @@ std::string DescribeRecordingError(const std::string& path, const RecordingError
 
 std::string FormatRecordingHeader(std::string_view madeBy, const Recording& device) {
     std::string out = "# Recorded by " + OneLine(madeBy) + "\n";
-    out +=
-        "# The lines \"# > TIME LENGTH BYTES\" are the reports the program sent to the device.\n";
+    out += "# The lines \"# > TIME LENGTH BYTES\" are the reports the program sent to the device.\n";
     out += "D: 0\n";
     out += "R: " + std::to_string(device.descriptor.size());
     AppendHex(out, device.descriptor);

@@ -57,9 +57,7 @@ private:
 };
 #else
     // Readable while signalled; for poll() only, never read or written.
-    int PollFd() const {
-        return m_fd;
-    }
+    int PollFd() const { return m_fd; }
 
 private:
     void ClearDescriptorLocked();

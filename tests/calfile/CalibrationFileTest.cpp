@@ -194,11 +194,7 @@ TEST(ReadCalibrationFile, PassesOverOneByteOrderMarkAtTheStart) {
         {mark + mark + "A = 1;", {{mark + "A", 1}}},
         {"A = 1;" + mark + "B = 2;", {{"A", 1}, {mark + "B", 2}}},
         {" " + mark + "A = 1;", {{mark + "A", 1}}},
-        {"\xEF\xBB"
-         "A = 1;",
-         {{"\xEF\xBB"
-           "A",
-           1}}},
+        {"\xEF\xBB" "A = 1;", {{"\xEF\xBB" "A", 1}}},
         {mark, {}},
     };
     ExpectStatementsRead(cases);

@@ -302,8 +302,8 @@ TEST(SaveCalibrationText, WritesIntoEveryKindOfTarget) {
             EXPECT_EQ(after.st_uid, before.st_uid) << "the owner changed";
         }
         if (c.kind == TargetKind::InReadOnlyFolder || c.kind == TargetKind::SecondHardLink ||
-            c.kind == TargetKind::OtherUsersFile || c.kind == TargetKind::Fifo ||
-            c.kind == TargetKind::CharacterDevice) {
+            c.kind == TargetKind::OtherUsersFile ||
+            c.kind == TargetKind::Fifo || c.kind == TargetKind::CharacterDevice) {
             EXPECT_EQ(after.st_ino, before.st_ino) << "replaced instead of written into";
         }
         chmod((folder.Path() / "locked").c_str(), 0755);

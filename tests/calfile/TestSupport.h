@@ -55,12 +55,8 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& Path() const {
-        return m_path;
-    }
-    std::string File(std::string_view name) const {
-        return (m_path / name).string();
-    }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string File(std::string_view name) const { return (m_path / name).string(); }
 
 private:
     std::filesystem::path m_path;

@@ -192,10 +192,6 @@ std::unique_ptr<HidDevice> RecordingBackend::Open(const std::string& path, int& 
     return std::make_unique<RecordedDevice>(std::move(device), m_writer);
 }
 
-void RecordingBackend::Comment(std::string_view text) {
-    m_writer->Comment(text);
-}
+void RecordingBackend::Comment(std::string_view text) { m_writer->Comment(text); }
 
-int RecordingBackend::WriteError() const {
-    return m_writer->Error();
-}
+int RecordingBackend::WriteError() const { return m_writer->Error(); }

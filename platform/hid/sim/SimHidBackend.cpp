@@ -182,7 +182,8 @@ public:
             if (waitMs == 0) {
                 return {HidIoResult::Status::TimedOut, 0, 0};
             }
-            // A stop taken here ends the read as at the top of the loop.
+            // A stop taken here ends the read as at the top of the loop. No
+            // limit (-1) is kWaitForever.
             Event* const wakes[] = {&m_queue->ready, stop};
             ++m_device->readsWaiting;
             const int woken = WaitForAny(std::span(wakes, stop != nullptr ? 2 : 1),
@@ -357,9 +358,7 @@ void SimHidBackend::SetOpenError(DeviceId id, int osError) {
     }
 }
 
-bool SimHidBackend::SendInputReport(DeviceId id) {
-    return Deliver(id, nullptr);
-}
+bool SimHidBackend::SendInputReport(DeviceId id) { return Deliver(id, nullptr); }
 
 bool SimHidBackend::SendInputReport(DeviceId id, const std::vector<uint8_t>& report) {
     return Deliver(id, &report);

@@ -87,8 +87,7 @@ TEST_F(RecordingBackendTest, RecordsBothWaysAsItHappens) {
     Recording recording;
     RecordingError error;
     ASSERT_TRUE(ParseRecording(ReadText(file), recording, error))
-        << error.line << ": " << error.reason << "\n"
-        << ReadText(file);
+        << error.line << ": " << error.reason << "\n" << ReadText(file);
     EXPECT_TRUE(ReadText(file).starts_with("# Recorded by TestTool 9.9\n"));
     EXPECT_EQ(recording.descriptor, kNumberedDescriptor);
     EXPECT_EQ(recording.productId, 0x7B31);
