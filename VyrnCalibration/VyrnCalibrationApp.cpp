@@ -7,7 +7,7 @@
 
 int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
     return RunCalibrationDialog<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel>(
-        argc, argv, "VyrnCalibration", "vyrn-calibration");
+        argc, argv, "VyrnCalibration", "org.vyrntools.calibration.throttle");
 }
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 
 int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
     return RunCalibrationDialog<CVyrnJoystickCalibrationDlg, JoystickModel, JoystickPanel>(
-        argc, argv, "VyrnJoystickCalibration", "vyrn-joystick-calibration");
+        argc, argv, "VyrnJoystickCalibration", "org.vyrntools.calibration.joystick");
 }
 
 int main(int argc, char** argv) {
