@@ -92,7 +92,9 @@ constexpr CommandSpec kCommands[] = {
      "one), and whether this user can open it now, and if not why (permission,\n"
      "busy, gone). Exit status 1 when none is attached.\n"
      "\n"
-     "  --json  the same as a JSON array of objects ([] when none is attached)\n",
+     "  --json  the same as a JSON array of objects ([] when none is attached); in a\n"
+     "          name or serial, each sequence of bytes that is not UTF-8 is given\n"
+     "          as \\ufffd\n",
      RunList},
     {"doctor", "", "", "check everything a tool needs to use the device, and say what to do",
      "Checks in turn the hidraw driver, the udev rule of the tools, and for each\n"
