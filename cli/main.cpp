@@ -5,6 +5,7 @@
 #include <span>
 
 #include "cli/CheckCommand.h"
+#include "cli/CommandDocs.h"
 #include "cli/CommandLine.h"
 #include "cli/DeviceCommands.h"
 #include "cli/DoctorCommand.h"
@@ -117,5 +118,11 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunCommandLine(kCommands, std::span<char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+    const std::span<char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
+#ifdef VYRN_MAKE_COMMAND_DOCS
+    // The build's own program that writes the manual page and the completion.
+    return WriteCommandDocs(kCommands, arguments);
+#else
+    return RunCommandLine(kCommands, arguments);
+#endif
 }

@@ -29,6 +29,10 @@ std::map<std::string, std::string> ExpectedFiles() {
         {"./usr/share/vyrn-calibration/vyrnJoystickCalibration.txt", "-rw-r--r--"},
         {"./usr/share/doc/vyrn-calibration/copyright", "-rw-r--r--"},
         {"./usr/share/doc/vyrn-calibration/changelog.gz", "-rw-r--r--"},
+        {"./usr/share/man/man1/vyrncal.1.gz", "-rw-r--r--"},
+        {"./usr/share/man/man1/vyrn-calibration.1.gz", "-rw-r--r--"},
+        {"./usr/share/man/man1/vyrn-joystick-calibration.1.gz", "-rw-r--r--"},
+        {"./usr/share/bash-completion/completions/vyrncal", "-rw-r--r--"},
     };
     for (const char* id :
          {"org.vyrntools.calibration.throttle", "org.vyrntools.calibration.joystick"}) {
@@ -78,9 +82,9 @@ protected:
 
 // Catches a package that lacks a file the install promises (a program, a
 // launcher, an entry, its software-centre metadata, an icon size, the rule, a
-// sample, the licence, the changelog), lets a file of the build stray in, leaves a program not
-// executable, gives files another owner than root, or holds empty folders of
-// its own.
+// sample, the licence, the changelog, a manual page, the completion), lets a file of the build
+// stray in, leaves a program not executable, gives files another owner than root, or holds empty
+// folders of its own.
 TEST_F(PackageTest, HoldsTheToolsAndNothingElse) {
     const CommandResult listing = RunCommand({"dpkg-deb", "-c", m_package.string()});
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
