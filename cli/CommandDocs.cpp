@@ -58,23 +58,13 @@ std::string Synopsis(const CommandSpec& command) {
     return line;
 }
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
-}
-
 // A command's help as roff: its paragraphs filled, and its list of options
 // ("  --hex     what it does", continued on lines indented further) as tagged
 // paragraphs.
 std::string HelpText(std::string_view help) {
     std::string roff;
     bool bParagraphOpen = false;
-    for (const std::string_view line : Lines(help)) {
+    for (const std::string_view line : TextLines(help)) {
         const std::size_t indent = line.find_first_not_of(' ');
         if (indent == std::string_view::npos) {
             bParagraphOpen = false;

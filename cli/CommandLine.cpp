@@ -318,6 +318,16 @@ int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const>
     return Flushed(command->run(parsed));
 }
 
+std::vector<std::string_view> TextLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
 std::string PrintableText(std::string_view text) {
     std::string printable;
     for (const char c : text) {

@@ -73,6 +73,9 @@ int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const>
 std::optional<std::string_view> NearestSpelling(std::string_view word,
                                                 std::span<const std::string_view> candidates);
 
+// The lines of text, without their "\n"; no empty last one after a final "\n".
+std::vector<std::string_view> TextLines(std::string_view text);
+
 // Text from outside (a file's keys, a device's name) as it may be shown:
 // control bytes, bytes above ASCII, quotes and backslashes as \xNN, so that
 // none of it can act on the terminal or end a quoted string.
