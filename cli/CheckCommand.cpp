@@ -147,7 +147,7 @@ private:
     }
 
     const char* m_path;
-    std::vector<bool> m_seen;                // by key table index
+    std::vector<bool> m_seen;  // by key table index
     std::vector<std::string> m_unknownKeys;  // the first kUnknownKeysListed
     std::size_t m_unknownKeysUnlisted = 0;
     std::vector<std::string> m_warnings;

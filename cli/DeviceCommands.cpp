@@ -44,7 +44,8 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action) {
+int WithDeviceBackend(const ParsedCommand& command,
+                      const std::function<int(HidBackend&)>& action) {
     const std::string_view device = command.Operand(0);
     if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
         return kExitUsage;
