@@ -1,5 +1,6 @@
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationApp.h"
 
+#include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/panel/JoystickPanel.h"
@@ -7,7 +8,8 @@
 
 int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
     return RunCalibrationDialog<CVyrnJoystickCalibrationDlg, JoystickModel, JoystickPanel>(
-        argc, argv, "VyrnJoystickCalibration", "vyrn-joystick-calibration");
+        argc, argv, "VyrnJoystickCalibration", "org.vyrntools.calibration.joystick",
+        kJoystickToolTitle);
 }
 
 int main(int argc, char** argv) {

@@ -25,9 +25,11 @@
 
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
+// pszToolTitle, the dialog's title, is what --version shows of the tool.
 template <class Dialog, class Model, class Panel>
 int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
-                         const char* pszDesktopFileName) {
+                         const char* pszDesktopFileName, const char* pszToolTitle) {
+    const QString toolTitle = QString::fromUtf8(pszToolTitle);
     const auto refuse = [](const ui::ProgramOptions& options) {
         std::fputs(options.message.toLocal8Bit().constData(),
                    options.nExitStatus != 0 ? stderr : stdout);
@@ -40,7 +42,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     if (const std::optional<QString> missing =
             ui::MissingDisplayMessage(pszApplicationName, arguments)) {
         // Qt cannot start to take its own options out: --help still helps.
-        ui::ProgramOptions options = ui::ParseProgramOptions(arguments);
+        ui::ProgramOptions options = ui::ParseProgramOptions(arguments, toolTitle);
         if (options.bRun) {
             options.bRun = false;
             options.nExitStatus = 1;
@@ -51,7 +53,8 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
 
     QApplication application(argc, argv);
     ui::SetUpApplication(pszApplicationName, pszDesktopFileName);
-    const ui::ProgramOptions options = ui::ParseProgramOptions(QApplication::arguments());
+    const ui::ProgramOptions options =
+        ui::ParseProgramOptions(QApplication::arguments(), toolTitle);
     if (!options.bRun) {
         return refuse(options);
     }

@@ -92,6 +92,16 @@ TEST(VyrncalCommandLineTest, HelpAfterAnyCommandShowsThatCommandsHelp) {
     }
 }
 
+// Catches --version taken for an unknown command, printed to standard error,
+// or naming another version than the project's.
+TEST(VyrncalCommandLineTest, VersionIsTheProjectsVersion) {
+    TempFolder folder;
+    const RunResult run = RunVyrncal(folder, {"--version"});
+    EXPECT_EQ(run.exitCode, kExitDone);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, std::string("vyrncal ") + VYRN_VERSION + "\n");
+}
+
 // Catches options taken only at the end, and "--" not ending the options: a
 // file whose name starts with "-" could then not be named.
 TEST(VyrncalCommandLineTest, OptionsStandAnywhereAfterTheCommandsName) {
