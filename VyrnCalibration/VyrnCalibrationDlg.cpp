@@ -187,6 +187,9 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
         });
     m_wSlewXCentre = wSlewXCentre;
     m_wSlewYCentre = wSlewYCentre;
+    m_StartRecord = m_CalibrationData;
+    m_wStartSlewXCentre = wSlewXCentre;
+    m_wStartSlewYCentre = wSlewYCentre;
 }
 
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
@@ -276,8 +279,13 @@ void CVyrnCalibrationDlg::BackToStep2() {
         HideControl(id);
     }
     ShowControl(IDC_STEP2_PICTURE);
-    // The reader goes on meanwhile: a reading it is taking now may still
-    // count, which a new sweep of the axes makes no matter.
+    // The walk starts again from what start-up left: the computation has
+    // lowered the slew shift counts, and would lower them again. The reader
+    // goes on meanwhile: a reading it is taking now may still count, which a
+    // new sweep of the axes makes no matter.
+    m_CalibrationData = m_StartRecord;
+    m_wSlewXCentre = m_wStartSlewXCentre;
+    m_wSlewYCentre = m_wStartSlewYCentre;
     ResetCaptureStats();
     // Unplugged while the question was open, the status says so already.
     if (!m_bDeviceGone) {

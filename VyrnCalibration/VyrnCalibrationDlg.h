@@ -18,6 +18,7 @@
 #include "device/dialog/DeviceDialogSteps.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
+#include "platform/ui/WizardKeys.h"
 
 class CVyrnCalibrationDlg : public ui::DialogBase, public DeviceLink {
 public:
@@ -54,6 +55,11 @@ protected:
 
     QIcon m_hIcon;
     ThrottleCalibrationData m_CalibrationData{};
+    // The record and slew centres as start-up loaded them: a walk begun again
+    // starts from them.
+    ThrottleCalibrationData m_StartRecord{};
+    uint16_t m_wStartSlewXCentre = kSlewCentreStart;
+    uint16_t m_wStartSlewYCentre = kSlewCentreStart;
     ThrottleDescription m_Device{&m_CalibrationData};
     DeviceDialogSteps m_DeviceSteps;
 
@@ -67,7 +73,7 @@ protected:
     std::atomic<uint16_t> m_wSlewXMin, m_wSlewXMax;
     std::atomic<uint16_t> m_wSlewYMin, m_wSlewYMax;
 
-    bool m_bSpaceHeld = false;
+    ui::SpaceLatch m_bSpaceHeld;
     bool m_bCalibrationDone = false;
     // False after a calibration write that did not reach the throttle: the
     // unplug then ends the program without claiming the calibration is done.

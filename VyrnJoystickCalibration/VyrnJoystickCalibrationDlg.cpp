@@ -165,6 +165,7 @@ bool CVyrnJoystickCalibrationDlg::OnInitDialog() {
             ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
                         ui::ToQString(detail));
         });
+    m_StartRecord = m_CalibrationData;
     DiscoverDevice();
     ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
     return true;
@@ -247,15 +248,16 @@ void CVyrnJoystickCalibrationDlg::OnTimer(int nIdEvent) {
     if (nIdEvent != IDT_UNPLUG_WATCH || ProbeDevicePresent()) {
         return;
     }
-    // The joystick is gone: ready for the next one. The record keeps the
-    // values of this calibration.
+    // The joystick is gone: ready for the next one.
     KillTimer(IDT_UNPLUG_WATCH);
     RestartWizard();
     ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
 }
 
 void CVyrnJoystickCalibrationDlg::RestartWizard() {
-    m_bSpaceHeld = false;
+    m_bSpaceHeld.Release();
+    // Nothing of the walk before carries over into the next one.
+    m_CalibrationData = m_StartRecord;
     ShowFirstStep();
     CloseDevice();
     // No reader runs now: a search that finds nothing leaves no capture of

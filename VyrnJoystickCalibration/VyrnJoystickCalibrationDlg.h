@@ -19,6 +19,7 @@
 #include "device/dialog/DeviceDialogSteps.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
+#include "platform/ui/WizardKeys.h"
 
 class CVyrnJoystickCalibrationDlg : public ui::DialogBase, public DeviceLink {
 public:
@@ -52,6 +53,8 @@ protected:
 
     QIcon m_hIcon;
     JoystickCalibrationData m_CalibrationData{};
+    // The record as start-up loaded it: each walk starts from it.
+    JoystickCalibrationData m_StartRecord{};
     JoystickDescription m_Device{&m_CalibrationData};
     DeviceDialogSteps m_DeviceSteps;
 
@@ -61,7 +64,7 @@ protected:
     std::atomic<uint16_t> m_wXCentre, m_wYCentre;
     std::atomic<uint16_t> m_wXMin, m_wXMax, m_wYMin, m_wYMax;
 
-    bool m_bSpaceHeld = false;
+    ui::SpaceLatch m_bSpaceHeld;
     // Counts the opens, so that word of an unplug from a reader that has since
     // been closed is not taken for the present connection.
     uint32_t m_nConnection = 0;
