@@ -75,7 +75,7 @@ constexpr int kStepLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT, I
 constexpr int kStepPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
                                  IDC_STEP4_PICTURE, IDC_STEP5_PICTURE, IDC_STEP6_PICTURE};
 
-constexpr char kDeviceNoun[] = "throttle";
+constexpr const char* kDeviceNoun = kThrottleProfile.pszName;
 
 // What screen readers read: each step label its own text, each picture in
 // words what the user does at its step.
@@ -105,15 +105,6 @@ constexpr ui::AccessibleText kAccessibleTexts[] = {
     {IDC_STATUS_TEXT, nullptr, "Device state"},
 };
 
-// Where the throttle's input report holds each axis, big-endian.
-constexpr size_t kSlewXOffset = 16, kSlewYOffset = 18, kTrimOffset = 20, kRightLeverOffset = 22,
-                 kLeftLeverOffset = 24;
-constexpr uint32_t kAxesReportLength = 26;
-
-uint16_t ReadBigEndian16(std::span<const uint8_t> report, size_t offset) {
-    return static_cast<uint16_t>((report[offset] << 8) | report[offset + 1]);
-}
-
 // Keeps the smallest and largest reading seen; an equal reading changes neither.
 void Track(std::atomic<uint16_t>& min, std::atomic<uint16_t>& max, uint16_t reading) {
     if (reading < min) {
@@ -129,7 +120,7 @@ void Track(std::atomic<uint16_t>& min, std::atomic<uint16_t>& max, uint16_t read
 CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& prompts,
                                          QWidget* parent)
     : ui::DialogBase((InitThrottleResources(), kDialog), prompts, parent),
-      DeviceLink(backend, kThrottleVendorProductWord),
+      DeviceLink(backend, kThrottleProfile.vendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)),
       m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT) {
     SetAccessibleTexts(kAccessibleTexts);
@@ -348,8 +339,9 @@ void CVyrnCalibrationDlg::OnWriteCalibration() {
 GuardedWriteOutcome CVyrnCalibrationDlg::WriteThrottleCalibration() {
     std::array<uint8_t, kThrottleImageSize> image{};
     EncodeThrottleImage(m_CalibrationData, m_wSlewXCentre, m_wSlewYCentre, image);
-    const auto written = std::span(image).subspan(kThrottleFirstWrittenAddress);
-    return m_DeviceSteps.WriteCalibration(kThrottleFirstWrittenAddress, written);
+    const EepromArea area = kThrottleProfile.writeArea;
+    return m_DeviceSteps.WriteCalibration(area.first,
+                                          std::span(image).subspan(area.first, area.count));
 }
 
 void CVyrnCalibrationDlg::OnTimer(int nIdEvent) {
@@ -411,27 +403,27 @@ void CVyrnCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer, uint32_
     // A report too short for the axes would hand the statistics the zero
     // padding of the buffer; an EEPROM reply that reaches the reader late
     // holds memory bytes, not readings.
-    if (bytesRead < kAxesReportLength || buffer[0] == kReplyReportId) {
+    if (bytesRead < kThrottleProfile.AxesReportLength() || buffer[0] == kReplyReportId) {
         return;
     }
     m_bAxesSeen = true;
-    const uint16_t wLeft = ReadBigEndian16(buffer, kLeftLeverOffset);
+    const uint16_t wLeft = kThrottleProfile.Reading(buffer, ThrottleAxis::LeftLever);
     Track(m_wLTMin, m_wLTMax, wLeft);
     m_wLTCur = wLeft;
-    const uint16_t wRight = ReadBigEndian16(buffer, kRightLeverOffset);
+    const uint16_t wRight = kThrottleProfile.Reading(buffer, ThrottleAxis::RightLever);
     Track(m_wRTMin, m_wRTMax, wRight);
     m_wRTCur = wRight;
-    const uint16_t wTrim = ReadBigEndian16(buffer, kTrimOffset);
+    const uint16_t wTrim = kThrottleProfile.Reading(buffer, ThrottleAxis::Trim);
     Track(m_wTrimMin, m_wTrimMax, wTrim);
     m_wTrimCur = wTrim;
     // The slew centres follow the control until step 4 shows, so they hold
     // where it rested after the user let go of it at step 3.
-    const uint16_t wSlewX = ReadBigEndian16(buffer, kSlewXOffset);
+    const uint16_t wSlewX = kThrottleProfile.Reading(buffer, ThrottleAxis::SlewX);
     Track(m_wSlewXMin, m_wSlewXMax, wSlewX);
     if (!IsControlVisible(IDC_STEP4_TEXT)) {
         m_wSlewXCentre = wSlewX;
     }
-    const uint16_t wSlewY = ReadBigEndian16(buffer, kSlewYOffset);
+    const uint16_t wSlewY = kThrottleProfile.Reading(buffer, ThrottleAxis::SlewY);
     Track(m_wSlewYMin, m_wSlewYMax, wSlewY);
     if (!IsControlVisible(IDC_STEP4_TEXT)) {
         m_wSlewYCentre = wSlewY;

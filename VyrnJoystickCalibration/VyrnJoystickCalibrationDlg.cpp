@@ -119,22 +119,14 @@ constexpr ui::AccessibleText kAccessibleTexts[] = {
     {IDC_STATUS_TEXT, nullptr, "Device state"},
 };
 
-// Where the joystick's input report holds the stick, little-endian.
-constexpr size_t kXOffset = 8, kYOffset = 10;
-constexpr uint32_t kAxesReportLength = 12;
-
-constexpr char kDeviceNoun[] = "joystick";
-
-uint16_t ReadLittleEndian16(std::span<const uint8_t> report, size_t offset) {
-    return static_cast<uint16_t>(report[offset] | (report[offset + 1] << 8));
-}
+constexpr const char* kDeviceNoun = kJoystickProfile.pszName;
 
 }  // namespace
 
 CVyrnJoystickCalibrationDlg::CVyrnJoystickCalibrationDlg(HidBackend& backend,
                                                          ui::UserPrompts& prompts, QWidget* parent)
     : ui::DialogBase((InitJoystickResources(), kDialog), prompts, parent),
-      DeviceLink(backend, kJoystickVendorProductWord),
+      DeviceLink(backend, kJoystickProfile.vendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)),
       m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT) {
     SetAccessibleTexts(kAccessibleTexts);
@@ -241,7 +233,7 @@ GuardedWriteOutcome CVyrnJoystickCalibrationDlg::WriteJoystickCalibration() {
     // The user sees what will be written before it is.
     ShowMessage(ui::ToQString(FormatJoystickSummary(Captures(), m_CalibrationData)),
                 QStringLiteral("Debug"), ui::MessageIcon::None);
-    return m_DeviceSteps.WriteCalibration(kJoystickImageAddress, image);
+    return m_DeviceSteps.WriteCalibration(kJoystickProfile.writeArea.first, image);
 }
 
 void CVyrnJoystickCalibrationDlg::OnTimer(int nIdEvent) {
@@ -327,11 +319,11 @@ void CVyrnJoystickCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer,
     // A report too short for the stick would hand the readings the zero
     // padding of the buffer; an EEPROM reply that reaches the reader late
     // holds memory bytes, not readings.
-    if (bytesRead < kAxesReportLength || buffer[0] == kReplyReportId) {
+    if (bytesRead < kJoystickProfile.AxesReportLength() || buffer[0] == kReplyReportId) {
         return;
     }
-    const uint16_t x = ReadLittleEndian16(buffer, kXOffset);
-    const uint16_t y = ReadLittleEndian16(buffer, kYOffset);
+    const uint16_t x = kJoystickProfile.Reading(buffer, JoystickAxis::X);
+    const uint16_t y = kJoystickProfile.Reading(buffer, JoystickAxis::Y);
     m_wXCur = x;
     m_wYCur = y;
     // Each capture follows the stick until the step after its own shows.

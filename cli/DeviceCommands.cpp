@@ -8,9 +8,7 @@
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/replay/TracedBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
-#include "simdevice/JoystickModel.h"
 #include "simdevice/SimulatedEeprom.h"
-#include "simdevice/ThrottleModel.h"
 
 bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device) {
     link.DiscoverDevice();
@@ -22,11 +20,10 @@ bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device) {
 }
 
 int DumpCalibration(HidBackend& backend, std::string_view programName, const char* outPath) {
-    return WithProgram(programName, [&](auto& program) {
-        const DeviceDescription& device = program.description;
+    return WithDevice(programName, [&](DeviceDescription& device) {
         // The lines the EEPROM does not hold come from the defaults file in the
         // working directory, as in the tool; without one, from the start values.
-        program.Load(device.DefaultsFileName());
+        device.Load(device.DefaultsFileName());
         CommandLineLink link(backend, device.VendorProductWord());
         if (!ConnectToDevice(link, device)) {
             return kExitFailed;
@@ -44,10 +41,9 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int WithDeviceBackend(const ParsedCommand& command,
-                      const std::function<int(HidBackend&)>& action) {
-    const std::string_view device = command.Operand(0);
-    if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
+int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action) {
+    const DeviceProfile* profile = FindProfile(command.Operand(0));
+    if (profile == nullptr) {
         return kExitUsage;
     }
     const bool bSimulate = command.Has("--simulate");
@@ -60,12 +56,7 @@ int WithDeviceBackend(const ParsedCommand& command,
     SimHidBackend simulated;
     if (bSimulate) {
         std::string reason;
-        std::shared_ptr<FirmwareModel> model;
-        if (device == ThrottleProgram::kName) {
-            model = MakeKeptSimulatedDevice<ThrottleModel>(reason);
-        } else {
-            model = MakeKeptSimulatedDevice<JoystickModel>(reason);
-        }
+        const auto model = MakeKeptSimulatedDevice<FirmwareModel>(reason, *profile);
         if (!model) {
             std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
             return kExitFailed;
