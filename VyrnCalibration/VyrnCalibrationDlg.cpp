@@ -3,14 +3,9 @@
 #include <array>
 
 #include "VyrnCalibration/resource.h"
-#include "devicelink/DeviceProtocol.h"
-#include "devicelink/DeviceStatus.h"
 #include "devicelink/Timing.h"
-#include "platform/ui/StatusLine.h"
 #include "platform/ui/SvgPicture.h"
-#include "platform/ui/UiThread.h"
 #include "platform/ui/Utf8.h"
-#include "platform/ui/WizardKeys.h"
 
 // Compiled into this library from VyrnCalibration.qrc; a static library has
 // to register its resources itself.
@@ -70,13 +65,6 @@ constexpr ui::SvgIconImage kIconImages[] = {
     {":/VyrnCalibration/icon128_16.svg", 16},
 };
 
-constexpr int kStepLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_STEP4_TEXT,
-                               IDC_STEP5_TEXT, IDC_STEP6_TEXT, IDC_STEP7_TEXT};
-constexpr int kStepPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
-                                 IDC_STEP4_PICTURE, IDC_STEP5_PICTURE, IDC_STEP6_PICTURE};
-
-constexpr const char* kDeviceNoun = kThrottleProfile.pszName;
-
 // What screen readers read: each step label its own text, each picture in
 // words what the user does at its step.
 constexpr ui::AccessibleText kAccessibleTexts[] = {
@@ -122,7 +110,22 @@ CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& p
     : ui::DialogBase((InitThrottleResources(), kDialog), prompts, parent),
       DeviceLink(backend, kThrottleProfile.vendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)),
-      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT) {
+      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT),
+      // Every SPACE press moves one step on; the slew centres follow the
+      // control until step 4 shows, so they hold where it rested after the
+      // user let go of it at step 3.
+      m_Wizard(*this, *this, kThrottleProfile, IDC_STATUS_TEXT,
+               {{IDC_STEP1_TEXT, IDC_STEP1_PICTURE, {}, {}},
+                {IDC_STEP2_TEXT, IDC_STEP2_PICTURE, {}, {}},
+                {IDC_STEP3_TEXT, IDC_STEP3_PICTURE, {}, {}},
+                {IDC_STEP4_TEXT,
+                 IDC_STEP4_PICTURE,
+                 {},
+                 {{&m_wSlewXCentre, static_cast<size_t>(ThrottleAxis::SlewX)},
+                  {&m_wSlewYCentre, static_cast<size_t>(ThrottleAxis::SlewY)}}},
+                {IDC_STEP5_TEXT, IDC_STEP5_PICTURE, {}, {}},
+                {IDC_STEP6_TEXT, IDC_STEP6_PICTURE, {}, {}},
+                {IDC_STEP7_TEXT, 0, {}, {}}}) {
     SetAccessibleTexts(kAccessibleTexts);
     // The statistics have their start values before any reader thread runs, so
     // that a calibration after a failed open computes from defined values.
@@ -142,30 +145,15 @@ ThrottleCaptureStats CVyrnCalibrationDlg::CaptureStats() const {
 bool CVyrnCalibrationDlg::OnInitDialog() {
     ui::DialogBase::OnInitDialog();
     setWindowIcon(m_hIcon);
-    ShowControl(IDC_STEP1_TEXT);
-    for (int id : std::span(kStepLabels).subspan(1)) {
-        HideControl(id);
-    }
-    ShowControl(IDC_STEP1_PICTURE);
-    for (int id : std::span(kStepPictures).subspan(1)) {
-        HideControl(id);
-    }
+    m_Wizard.ShowFirstStep();
     for (int id : {IDC_READ_EEPROM, IDC_SUMMARY_LIST, IDC_WRITE_CALIBRATION, IDC_SUMMARY_CAPTION}) {
         HideControl(id);
     }
     setWindowTitle(ui::ToQString(kThrottleToolTitle));
     LoadThrottleDefaults();
     DiscoverDevice();
-    ShowConnectionStatus(false);
+    m_Wizard.ShowConnectionStatus(false);
     return true;
-}
-
-void CVyrnCalibrationDlg::ShowStatus(const QString& text) {
-    ui::SetStatusText(*this, IDC_STATUS_TEXT, text);
-}
-
-void CVyrnCalibrationDlg::ShowConnectionStatus(bool bAfterSearch) {
-    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, bAfterSearch)));
 }
 
 void CVyrnCalibrationDlg::LoadThrottleDefaults() {
@@ -186,13 +174,12 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
-        ShowConnectionStatus(true);
+        m_Wizard.ShowConnectionStatus(true);
         return IsDeviceReady();
     };
     // While the throttle is away it is still the one being calibrated: keys
     // are consumed as with the throttle there.
-    switch (
-        ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady() || m_bDeviceGone, search)) {
+    switch (m_Wizard.ClassifyKey(message, IsDeviceReady() || m_bDeviceGone, search)) {
         case ui::WizardKey::Standard:
             return ui::DialogBase::PreTranslateMessage(message);
         case ui::WizardKey::Consumed:
@@ -201,33 +188,13 @@ bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
             break;
     }
     if (m_bDeviceGone) {
-        ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again to go on."));
+        m_Wizard.ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again to go on."));
         return true;
     }
-    for (int id : kStepPictures) {
-        HideControl(id);
+    if (m_Wizard.TakeStep() == DeviceWizard::Move::Ended) {
+        EndWizard();
     }
-
-    // The first hidden label is the next step; labels stay shown once shown.
-    for (size_t step = 1; step < std::size(kStepLabels); ++step) {
-        if (IsControlVisible(kStepLabels[step])) {
-            continue;
-        }
-        if (step < std::size(kStepPictures)) {
-            ShowStep(kStepPictures[step], kStepLabels[step]);
-        } else {
-            ShowControl(kStepLabels[step]);
-            EndWizard();
-        }
-        return true;
-    }
-    return true;  // step 7: nothing changes
-}
-
-void CVyrnCalibrationDlg::ShowStep(int nPicture, int nLabel) {
-    // The picture first: the label is what the reader thread looks at.
-    ShowControl(nPicture);
-    ShowControl(nLabel);
+    return true;
 }
 
 void CVyrnCalibrationDlg::EndWizard() {
@@ -250,7 +217,7 @@ void CVyrnCalibrationDlg::EndWizard() {
 
 void CVyrnCalibrationDlg::EndWizardUnwritten(const QString& reason) {
     m_bCalibrationWritten = false;
-    ShowStatus(reason);
+    m_Wizard.ShowStatus(reason);
     ShowMessage(reason, windowTitle(), ui::MessageIcon::Error);
     WatchForUnplug();
 }
@@ -266,10 +233,7 @@ void CVyrnCalibrationDlg::WatchForUnplug() {
 }
 
 void CVyrnCalibrationDlg::BackToStep2() {
-    for (int id : std::span(kStepLabels).subspan(2)) {
-        HideControl(id);
-    }
-    ShowControl(IDC_STEP2_PICTURE);
+    m_Wizard.BackToStep(2);
     // The walk starts again from what start-up left: the computation has
     // lowered the slew shift counts, and would lower them again. The reader
     // goes on meanwhile: a reading it is taking now may still count, which a
@@ -280,27 +244,26 @@ void CVyrnCalibrationDlg::BackToStep2() {
     ResetCaptureStats();
     // Unplugged while the question was open, the status says so already.
     if (!m_bDeviceGone) {
-        ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
+        m_Wizard.ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
     }
 }
 
 void CVyrnCalibrationDlg::OnDeviceOpened() {
-    ++m_nConnection;
+    m_Wizard.OnDeviceOpened();
 }
 
 void CVyrnCalibrationDlg::OnDeviceGone() {
-    const uint32_t nConnection = m_nConnection;
-    ui::PostToUiThread(this, [this, nConnection] { OnThrottleGone(nConnection); });
+    m_Wizard.PostDeviceGone([this] { OnThrottleGone(); });
 }
 
-void CVyrnCalibrationDlg::OnThrottleGone(uint32_t nConnection) {
+void CVyrnCalibrationDlg::OnThrottleGone() {
     // At the end the unplug watch takes the unplug as the end.
-    if (nConnection != m_nConnection || !IsConnected() || m_bWizardEnded) {
+    if (m_bWizardEnded) {
         return;
     }
     CloseDevice();
     m_bDeviceGone = true;
-    ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again."));
+    m_Wizard.ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again."));
     SetTimer(IDT_REPLUG_WATCH, kUnplugTimerMs);
 }
 
@@ -317,7 +280,7 @@ void CVyrnCalibrationDlg::LookForThrottleAgain() {
         return;
     }
     m_bDeviceGone = false;
-    ShowConnectionStatus(true);
+    m_Wizard.ShowConnectionStatus(true);
 }
 
 void CVyrnCalibrationDlg::ComputeThrottleCalibration() {
@@ -400,10 +363,9 @@ void CVyrnCalibrationDlg::OnReaderStart() {
 }
 
 void CVyrnCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) {
-    // A report too short for the axes would hand the statistics the zero
-    // padding of the buffer; an EEPROM reply that reaches the reader late
-    // holds memory bytes, not readings.
-    if (bytesRead < kThrottleProfile.AxesReportLength() || buffer[0] == kReplyReportId) {
+    // The wizard keeps replies and short reports out, and lets the slew
+    // centres follow the control until step 4 shows.
+    if (!m_Wizard.TakeReport(buffer, bytesRead)) {
         return;
     }
     m_bAxesSeen = true;
@@ -416,16 +378,6 @@ void CVyrnCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer, uint32_
     const uint16_t wTrim = kThrottleProfile.Reading(buffer, ThrottleAxis::Trim);
     Track(m_wTrimMin, m_wTrimMax, wTrim);
     m_wTrimCur = wTrim;
-    // The slew centres follow the control until step 4 shows, so they hold
-    // where it rested after the user let go of it at step 3.
-    const uint16_t wSlewX = kThrottleProfile.Reading(buffer, ThrottleAxis::SlewX);
-    Track(m_wSlewXMin, m_wSlewXMax, wSlewX);
-    if (!IsControlVisible(IDC_STEP4_TEXT)) {
-        m_wSlewXCentre = wSlewX;
-    }
-    const uint16_t wSlewY = kThrottleProfile.Reading(buffer, ThrottleAxis::SlewY);
-    Track(m_wSlewYMin, m_wSlewYMax, wSlewY);
-    if (!IsControlVisible(IDC_STEP4_TEXT)) {
-        m_wSlewYCentre = wSlewY;
-    }
+    Track(m_wSlewXMin, m_wSlewXMax, kThrottleProfile.Reading(buffer, ThrottleAxis::SlewX));
+    Track(m_wSlewYMin, m_wSlewYMax, kThrottleProfile.Reading(buffer, ThrottleAxis::SlewY));
 }

@@ -16,9 +16,9 @@
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnCalibration/ThrottleDescription.h"
 #include "device/dialog/DeviceDialogSteps.h"
+#include "device/dialog/DeviceWizard.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
-#include "platform/ui/WizardKeys.h"
 
 class CVyrnCalibrationDlg : public ui::DialogBase, public DeviceLink {
 public:
@@ -73,7 +73,9 @@ protected:
     std::atomic<uint16_t> m_wSlewXMin, m_wSlewXMax;
     std::atomic<uint16_t> m_wSlewYMin, m_wSlewYMax;
 
-    ui::SpaceLatch m_bSpaceHeld;
+    // The seven steps, the SPACE latch and the status line.
+    DeviceWizard m_Wizard;
+
     bool m_bCalibrationDone = false;
     // False after a calibration write that did not reach the throttle: the
     // unplug then ends the program without claiming the calibration is done.
@@ -89,20 +91,14 @@ protected:
     std::atomic<bool> m_bKeepStats{false};
     // An input report with axes has arrived since the statistics started.
     std::atomic<bool> m_bAxesSeen{false};
-    // Counts the opens, so that word of an unplug from a reader that has since
-    // been closed is not taken for the present connection.
-    uint32_t m_nConnection = 0;
 
 private:
     void ResetCaptureStats();
-    void ShowStep(int nPicture, int nLabel);
     void EndWizard();
     // The end of the wizard without a write: the unplug then ends the program.
     void EndWizardUnwritten(const QString& reason);
     void WatchForUnplug();
     void BackToStep2();
-    void ShowStatus(const QString& text);
-    void ShowConnectionStatus(bool bAfterSearch);
-    void OnThrottleGone(uint32_t nConnection);
+    void OnThrottleGone();
     void LookForThrottleAgain();
 };

@@ -17,9 +17,9 @@
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickDescription.h"
 #include "device/dialog/DeviceDialogSteps.h"
+#include "device/dialog/DeviceWizard.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
-#include "platform/ui/WizardKeys.h"
 
 class CVyrnJoystickCalibrationDlg : public ui::DialogBase, public DeviceLink {
 public:
@@ -64,16 +64,13 @@ protected:
     std::atomic<uint16_t> m_wXCentre, m_wYCentre;
     std::atomic<uint16_t> m_wXMin, m_wXMax, m_wYMin, m_wYMax;
 
-    ui::SpaceLatch m_bSpaceHeld;
-    // Counts the opens, so that word of an unplug from a reader that has since
-    // been closed is not taken for the present connection.
-    uint32_t m_nConnection = 0;
+    // The six steps with their checks and captures, the SPACE latch and the
+    // status line.
+    DeviceWizard m_Wizard;
 
 private:
     void SetCaptureStartValues();
-    void ShowFirstStep();
     // Back to step 1 after the joystick went away, ready for the next one.
     void RestartWizard();
-    void ShowStatus(const QString& text);
-    void OnJoystickGone(uint32_t nConnection);
+    void OnJoystickGone();
 };
