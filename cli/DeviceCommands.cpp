@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid/hidraw/HidrawBackend.h"
-#include "platform/hid/replay/TracedBackend.h"
-#include "platform/hid/sim/SimHidBackend.h"
-#include "simdevice/SimulatedEeprom.h"
+#include "startup/DeviceBackends.h"
 
 bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device) {
     link.DiscoverDevice();
@@ -46,32 +43,21 @@ int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidB
     if (profile == nullptr) {
         return kExitUsage;
     }
-    const bool bSimulate = command.Has("--simulate");
-    const std::string replayPath = command.Value("--replay").value_or("");
-    const std::string recordPath = command.Value("--record").value_or("");
-    if (bSimulate && !replayPath.empty()) {
+    const BackendOptions options{command.Has("--simulate"), command.Value("--replay").value_or(""),
+                                 command.Value("--record").value_or("")};
+    if (options.bSimulate && !options.replayPath.empty()) {
         return UsageError(command.spec, "--simulate and --replay cannot go together");
     }
-    HidrawBackend hidraw;
-    SimHidBackend simulated;
-    if (bSimulate) {
-        std::string reason;
-        const auto model = MakeKeptSimulatedDevice<FirmwareModel>(reason, *profile);
-        if (!model) {
-            std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
-            return kExitFailed;
-        }
-        simulated.Attach(model);
-    }
-    TracedBackend traced;
+    DeviceBackends backends;
     std::string message;
-    if (!traced.SetUp(bSimulate ? static_cast<HidBackend&>(simulated) : hidraw, replayPath,
-                      recordPath, std::string("vyrncal ") + VYRN_VERSION, message)) {
+    if (!backends.AttachSimulated(
+            options, [&] { return std::make_shared<FirmwareModel>(*profile); }, message) ||
+        !backends.SetUp(options, std::string("vyrncal ") + VYRN_VERSION, message)) {
         std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
         return kExitFailed;
     }
-    const int status = action(traced.Backend());
-    if (!traced.Finish(message)) {
+    const int status = action(backends.Backend());
+    if (!backends.Finish(message)) {
         std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
         return kExitFailed;
     }

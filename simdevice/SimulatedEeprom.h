@@ -20,12 +20,10 @@ std::string SimulatedEepromPath(const FirmwareModel& model);
 bool KeepEepromInFile(FirmwareModel& model, const std::string& path, std::string& reason);
 
 // A simulated device of the given model whose EEPROM lives in its file, or
-// nothing with the reason. Made from the device's profile alone, without a
-// model class of its own, when Model is FirmwareModel.
-template <class Model, class... ModelArguments>
-std::shared_ptr<Model> MakeKeptSimulatedDevice(std::string& reason,
-                                               const ModelArguments&... arguments) {
-    auto model = std::make_shared<Model>(arguments...);
+// nothing with the reason.
+template <class Model>
+std::shared_ptr<Model> MakeKeptSimulatedDevice(std::string& reason) {
+    auto model = std::make_shared<Model>();
     if (!KeepEepromInFile(*model, SimulatedEepromPath(*model), reason)) {
         return nullptr;
     }
