@@ -7,6 +7,7 @@
 #include "platform/sync/Event.h"
 #include "platform/ui/SvgPicture.h"
 #include "platform/ui/Utf8.h"
+
 // Compiled into this library from VyrnJoystickCalibration.qrc; a static
 // library has to register its resources itself.
 static void InitJoystickResources() {
@@ -159,6 +160,7 @@ bool CVyrnJoystickCalibrationDlg::OnInitDialog() {
     m_Wizard.ShowConnectionStatus(false);
     return true;
 }
+
 bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();

@@ -36,10 +36,6 @@ void DeviceWizard::BackToStep(int n) {
     m_dialog.ShowControl(m_steps[static_cast<std::size_t>(n) - 1].nPicture);
 }
 
-bool DeviceWizard::IsLabelShown(int nStep) const {
-    return m_dialog.IsControlVisible(m_steps[static_cast<std::size_t>(nStep) - 1].nLabel);
-}
-
 int DeviceWizard::CurrentStep() const {
     // Labels are shown in order and stay shown: the first hidden one is the
     // step after the current one.

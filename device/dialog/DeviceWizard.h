@@ -56,7 +56,6 @@ public:
     void BackToStep(int n);
     // 1 to the number of steps, from the labels' visibility.
     int CurrentStep() const;
-    bool IsLabelShown(int nStep) const;
 
     // The SPACE latch of the key rules; see ui::ClassifyWizardKey.
     ui::WizardKey ClassifyKey(const ui::KeyMessage& message, bool bDeviceKnown,
@@ -98,6 +97,7 @@ private:
     const std::vector<WizardStep> m_steps;
     ui::SpaceLatch m_bSpaceHeld;
     // Counts the opens, so that word of an unplug from a reader that has since
-    // been closed is not taken for the present connection.
-    std::uint32_t m_nConnection = 0;
+    // been closed is not taken for the present connection. Read by the reader
+    // thread that tells of the unplug.
+    std::atomic<std::uint32_t> m_nConnection{0};
 };
