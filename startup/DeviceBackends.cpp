@@ -7,12 +7,11 @@ bool DeviceBackends::AttachSimulated(const BackendOptions& options, const MakeMo
     if (!options.bSimulate) {
         return true;
     }
-    auto model = makeModel();
+    const std::shared_ptr<FirmwareModel> model = makeModel();
     if (!KeepEepromInFile(*model, SimulatedEepromPath(*model), reason)) {
         return false;
     }
     m_device = m_simulated.Attach(model);
-    m_model = std::move(model);
     return true;
 }
 

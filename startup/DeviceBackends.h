@@ -40,12 +40,10 @@ public:
 
     SimHidBackend& Simulated() { return m_simulated; }
     SimHidBackend::DeviceId SimulatedDevice() const { return m_device; }
-    std::shared_ptr<FirmwareModel> SimulatedModel() const { return m_model; }
 
 private:
     HidrawBackend m_hidraw;
     SimHidBackend m_simulated;
     SimHidBackend::DeviceId m_device = -1;
-    std::shared_ptr<FirmwareModel> m_model;
     TracedBackend m_traced;
 };
