@@ -4,10 +4,6 @@
 
 #include "devicelink/DeviceProtocol.h"
 
-std::uint32_t ThrottleDescription::VendorProductWord() const {
-    return kThrottleVendorProductWord;
-}
-
 std::vector<AreaField> ThrottleDescription::WriteAreaFields() const {
     std::vector<AreaField> fields;
     for (const ThrottleImagePlace& place : ThrottleWrittenPlaces()) {
@@ -17,9 +13,9 @@ std::vector<AreaField> ThrottleDescription::WriteAreaFields() const {
     return WithUncoveredBytes(WriteArea(), std::move(fields));
 }
 
-int ThrottleDescription::Load(const char* path) {
+int ThrottleDescription::Load(const char* path, const CalibrationReadObserver* observer) {
     std::uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
-    return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre);
+    return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre, observer);
 }
 
 std::string ThrottleDescription::FormatFile(const ThrottleCalibrationData& record) const {

@@ -51,21 +51,7 @@ static_assert(std::ranges::all_of(kImageFields, [](const ImageField& entry) {
     return entry.index + FieldByteCount(entry.field) <= kJoystickImageSize;
 }));
 
-// The joystick stores 16-bit values low byte first, unlike the throttle.
-std::uint32_t GetLittleEndian(std::span<const std::uint8_t> bytes) {
-    std::uint32_t value = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) {
-        value = value << 8 | bytes[i];
-    }
-    return value;
-}
-
-void PutLittleEndian(std::span<std::uint8_t> bytes, std::uint32_t value) {
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(value);
-        value >>= 8;
-    }
-}
+constexpr ByteOrder kOrder = kJoystickProfile.byteOrder;
 
 constexpr char kFileTitle[] = "Orvik Vyrn Joystick Calibration Tool - Output/Configuration file.";
 
@@ -90,16 +76,17 @@ void SetJoystickField(JoystickCalibrationData& record, std::string_view key, std
 void EncodeJoystickImage(const JoystickCalibrationData& record,
                          std::span<std::uint8_t, kJoystickImageSize> image) {
     for (const ImageField& entry : kImageFields) {
-        PutLittleEndian(image.subspan(entry.index, FieldByteCount(entry.field)),
-                        static_cast<std::uint32_t>(FieldValue(record, entry.field)));
+        PutUnsigned(image.subspan(entry.index, FieldByteCount(entry.field)),
+                    static_cast<std::uint32_t>(FieldValue(record, entry.field)), kOrder);
     }
 }
 
 void DecodeJoystickImage(std::span<const std::uint8_t, kJoystickImageSize> image,
                          JoystickCalibrationData& record) {
     for (const ImageField& entry : kImageFields) {
-        StoreFieldValue(record, entry.field,
-                        GetLittleEndian(image.subspan(entry.index, FieldByteCount(entry.field))));
+        StoreFieldValue(
+            record, entry.field,
+            GetUnsigned(image.subspan(entry.index, FieldByteCount(entry.field)), kOrder));
     }
 }
 

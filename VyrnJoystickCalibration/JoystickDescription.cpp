@@ -4,10 +4,6 @@
 
 #include "devicelink/DeviceProtocol.h"
 
-std::uint32_t JoystickDescription::VendorProductWord() const {
-    return kJoystickVendorProductWord;
-}
-
 std::vector<AreaField> JoystickDescription::WriteAreaFields() const {
     std::vector<AreaField> fields;
     for (const JoystickImagePlace& place : JoystickImagePlaces()) {
@@ -18,8 +14,8 @@ std::vector<AreaField> JoystickDescription::WriteAreaFields() const {
     return WithUncoveredBytes(WriteArea(), std::move(fields));
 }
 
-int JoystickDescription::Load(const char* path) {
-    return LoadJoystickFile(path, CalibrationRecord());
+int JoystickDescription::Load(const char* path, const CalibrationReadObserver* observer) {
+    return LoadJoystickFile(path, CalibrationRecord(), observer);
 }
 
 std::string JoystickDescription::FormatFile(const JoystickCalibrationData& record) const {

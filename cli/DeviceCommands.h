@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cli/CommandLineLink.h"
-#include "cli/Programs.h"
+#include "cli/Devices.h"
 
 class HidBackend;
 

@@ -75,8 +75,7 @@ std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
 
 int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const char* file,
                        bool bDryRun) {
-    return WithProgram(deviceName, [&](auto& program) {
-        DeviceDescription& device = program.description;
+    return WithDevice(deviceName, [&](DeviceDescription& device) {
         const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
         if (!bytes) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
@@ -116,8 +115,7 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
 }
 
 int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const char* file) {
-    return WithProgram(deviceName, [&](auto& program) {
-        DeviceDescription& device = program.description;
+    return WithDevice(deviceName, [&](DeviceDescription& device) {
         const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
         if (!bytes) {
             return kExitFailed;
@@ -140,15 +138,15 @@ int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const ch
 }
 
 int DiffCalibrationFiles(std::string_view deviceName, const char* fileA, const char* fileB) {
-    return WithProgram(deviceName, [&](auto& first) {
-        decltype(first.description) second;
+    return WithDevice(deviceName, [&](auto& first) {
+        std::remove_reference_t<decltype(first)> second;
         if (!first.Load(fileA)) {
             return Fail("load", fileA);
         }
         if (!second.Load(fileB)) {
             return Fail("load", fileB);
         }
-        const std::vector<FieldChange> changes = ChangedRecordFields(first.description, second);
+        const std::vector<FieldChange> changes = ChangedRecordFields(first, second);
         for (const FieldChange& change : changes) {
             std::printf("%s: %s %s\n", change.name.c_str(), change.before.c_str(),
                         change.after.c_str());

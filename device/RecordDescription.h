@@ -46,7 +46,8 @@ protected:
     virtual void Decode(std::span<const std::uint8_t> dumpArea, Record& record) const = 0;
 
     // Works on record, or on a record of its own when none is given.
-    explicit RecordDescription(Record* record) : m_record(record != nullptr ? *record : m_own) {}
+    RecordDescription(const DeviceProfile& profile, Record* record)
+        : DeviceDescription(profile), m_record(record != nullptr ? *record : m_own) {}
 
     std::string KeyName(const CalibrationField<Record>& field) const {
         for (const CalibrationKey<Record>& key : Keys()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceProfile.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimDeviceModel.h"
 
@@ -43,7 +44,12 @@ public:
     static constexpr uint32_t kAllReplies = UINT32_MAX;
     static constexpr uint16_t kMaxModelReportLength = 1024;
 
-    std::string Name() const override { return m_name; }
+    // A simulated device as its profile describes it: its product, the axes
+    // of its ordinary report, each centred at 0x8000.
+    explicit FirmwareModel(const DeviceProfile& profile, FirmwareOptions options = {});
+
+    std::string Name() const override { return m_profile.pszName; }
+    const DeviceProfile& Profile() const { return m_profile; }
     std::vector<uint8_t> ReportDescriptor() const override;
     HidAttributes Attributes() const override;
     uint32_t ReportRateHz() const override { return m_bGone ? 0 : m_reportRateHz.load(); }
@@ -104,16 +110,7 @@ public:
     void ClearCounters();
 
 protected:
-    // Where an axis reading lies in the ordinary report.
-    struct AxisPlace {
-        size_t offset;  // of its first byte
-        bool bigEndian;
-    };
     static constexpr size_t kMaxAxes = 8;
-
-    // Every axis starts centred at 0x8000.
-    FirmwareModel(std::string name, uint16_t productId, std::span<const AxisPlace> axes,
-                  FirmwareOptions options);
 
     void SetAxisReading(size_t axis, uint16_t reading) { m_axes[axis] = reading; }
     uint16_t AxisReading(size_t axis) const { return m_axes[axis]; }
@@ -123,10 +120,10 @@ private:
     void StoreLocked(std::span<const uint8_t> command);
     void SaveEepromLocked();
 
-    const std::string m_name;
-    const uint16_t m_productId;
+    size_t AxisCount() const { return std::min(m_profile.axes.size(), kMaxAxes); }
+
+    const DeviceProfile& m_profile;
     const uint16_t m_reportLength;
-    const std::vector<AxisPlace> m_axisPlaces;
     std::array<std::atomic<uint16_t>, kMaxAxes> m_axes;
     std::atomic<uint32_t> m_reportRateHz;
     std::atomic<uint32_t> m_autoMotionPeriodMs{0};

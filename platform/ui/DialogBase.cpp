@@ -26,7 +26,7 @@ KeyMessage ToKeyMessage(const QKeyEvent& event) {
         type = event.modifiers().testFlag(Qt::AltModifier) ? KeyMessageType::SystemKeyDown
                                                            : KeyMessageType::KeyDown;
     }
-    return {type, event.key(), event.modifiers(), event.isAutoRepeat()};
+    return {type, event.key(), event.modifiers(), event.isAutoRepeat(), event.timestamp()};
 }
 
 }  // namespace

@@ -16,12 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/hid/hidraw/HidrawBackend.h"
-#include "platform/hid/replay/TracedBackend.h"
-#include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtUserPrompts.h"
-#include "simdevice/SimulatedEeprom.h"
+#include "startup/DeviceBackends.h"
 
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
@@ -59,32 +56,27 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
         return refuse(options);
     }
 
-    HidrawBackend hidraw;
-    SimHidBackend simulated;
-    SimHidBackend::DeviceId device = -1;
-    if (options.bSimulate) {
-        std::string reason;
-        const auto model = MakeKeptSimulatedDevice<Model>(reason);
-        if (!model) {
-            std::fprintf(stderr, "%s\n", reason.c_str());
-            QMessageBox::critical(nullptr, QString::fromUtf8(pszApplicationName),
-                                  QString::fromStdString(reason));
-            return 1;
-        }
-        device = simulated.Attach(model);
+    const BackendOptions backendOptions{options.bSimulate,
+                                        QFile::encodeName(options.replayPath).toStdString(),
+                                        QFile::encodeName(options.recordPath).toStdString()};
+    DeviceBackends backends;
+    std::string reason;
+    if (!backends.AttachSimulated(
+            backendOptions, [] { return std::make_shared<Model>(); }, reason)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        QMessageBox::critical(nullptr, QString::fromUtf8(pszApplicationName),
+                              QString::fromStdString(reason));
+        return 1;
     }
-    TracedBackend traced;
     std::string message;
-    if (!traced.SetUp(options.bSimulate ? static_cast<HidBackend&>(simulated) : hidraw,
-                      QFile::encodeName(options.replayPath).toStdString(),
-                      QFile::encodeName(options.recordPath).toStdString(),
-                      std::string(pszApplicationName) + " " + VYRN_VERSION, message)) {
+    if (!backends.SetUp(backendOptions, std::string(pszApplicationName) + " " + VYRN_VERSION,
+                        message)) {
         std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
         return 1;
     }
     std::unique_ptr<Panel> panel;
     ui::QtUserPrompts prompts;
-    Dialog dialog(traced.Backend(), prompts);
+    Dialog dialog(backends.Backend(), prompts);
     if (options.bSimulate) {
         // The panel must stay usable while the dialog runs modally.
         dialog.setWindowModality(Qt::WindowModal);
@@ -94,12 +86,12 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
             if (!dialog.isVisible()) {
                 return;
             }
-            panel = std::make_unique<Panel>(simulated, device);
+            panel = std::make_unique<Panel>(backends.Simulated(), backends.SimulatedDevice());
             panel->PlaceBeside(dialog);
         });
     }
     dialog.DoModal();
-    if (!traced.Finish(message)) {
+    if (!backends.Finish(message)) {
         std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
         return 1;
     }

@@ -21,6 +21,7 @@
 #include "platform/ui/QtTestEnvironment.h"
 #include "platform/ui/ScriptedUserPrompts.h"
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/TimedKeys.h"
 #include "simdevice/JoystickModel.h"
 
 inline const QString kTitle = QStringLiteral("Tarsel Joystick Calibration (Version 1.10)");
@@ -75,7 +76,7 @@ protected:
         m_dialog->StartModeless();
     }
 
-    void Key(Qt::Key key) { QTest::keyClick(m_dialog->windowHandle(), key); }
+    void Key(Qt::Key key) { timedkeys::Click(m_dialog->windowHandle(), key); }
     void Space() { Key(Qt::Key_Space); }
 
     // Moves the joystick model's stick and waits until the dialog has taken a

@@ -8,7 +8,7 @@
 #include "StateHome.h"
 #include "calfile/TestSupport.h"
 #include "cli/DeviceCommands.h"
-#include "cli/Programs.h"
+#include "cli/Devices.h"
 #include "cli/SafetyCommands.h"
 #include "device/Backup.h"
 #include "device/GuardedWrite.h"
@@ -162,13 +162,13 @@ TEST(GuardedWriteTest, WritesNothingOutsideTheWriteArea) {
     for (const DeviceCase& device : kDevices) {
         SCOPED_TRACE(device.name);
         Bench bench(device.name);
-        WithProgram(device.name, [&](auto& program) {
-            CommandLineLink link(bench.backend, program.description.VendorProductWord());
-            EXPECT_TRUE(ConnectToDevice(link, program.description));
+        WithDevice(device.name, [&](const DeviceDescription& description) {
+            CommandLineLink link(bench.backend, description.VendorProductWord());
+            EXPECT_TRUE(ConnectToDevice(link, description));
             const std::vector<uint8_t> bytes(device.write.count, 0x5A);
             for (const uint32_t address : {device.write.first - 1u, device.write.first + 1u}) {
                 const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
-                    link, {program.description, address, bytes, "test", 0, nullptr});
+                    link, {description, address, bytes, "test", 0, nullptr});
                 EXPECT_EQ(outcome.result, GuardedWriteOutcome::Result::NotWritten) << address;
             }
             return 0;

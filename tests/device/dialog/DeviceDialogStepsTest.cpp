@@ -22,6 +22,7 @@
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/QtTestEnvironment.h"
 #include "platform/ui/ScriptedUserPrompts.h"
+#include "platform/ui/TimedKeys.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/ThrottleModel.h"
 
@@ -40,7 +41,7 @@ public:
     virtual QString Title() const = 0;
 
 protected:
-    static void Space(QWidget& dialog) { QTest::keyClick(dialog.windowHandle(), Qt::Key_Space); }
+    static void Space(QWidget& dialog) { timedkeys::Click(dialog.windowHandle(), Qt::Key_Space); }
 };
 
 class ThrottleTool final : public Tool {
