@@ -6,6 +6,7 @@
 
 #include "calfile/CalibrationWriter.h"
 #include "calfile/LoadFailure.h"
+#include "fileio/FileSave.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ std::string FormatThrottleFile(const ThrottleCalibrationData& record) {
 }
 
 int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& record) {
-    return SaveCalibrationText(path, FormatThrottleFile(record));
+    return SaveFile(path, FormatThrottleFile(record));
 }
 
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,

@@ -6,6 +6,7 @@
 
 #include "calfile/CalibrationWriter.h"
 #include "calfile/LoadFailure.h"
+#include "fileio/FileSave.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::string FormatJoystickFile(const JoystickCalibrationData& record) {
 }
 
 int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& record) {
-    return SaveCalibrationText(path, FormatJoystickFile(record));
+    return SaveFile(path, FormatJoystickFile(record));
 }
 
 int LoadJoystickFile(const char* path, JoystickCalibrationData& record,

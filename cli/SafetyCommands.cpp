@@ -102,6 +102,7 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
                 PrintChanges(changes, "Nothing changed.");
                 return kExitDone;
             case GuardedWriteOutcome::Result::NotWritten:
+            case GuardedWriteOutcome::Result::DeviceBusy:
                 std::fprintf(stderr, "vyrncal: %s\n", outcome.problem.c_str());
                 return kExitFailed;
             case GuardedWriteOutcome::Result::WriteFailed:

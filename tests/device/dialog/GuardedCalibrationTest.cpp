@@ -163,8 +163,8 @@ const Fault kFaults[] = {
     {"BackupReadFailsAnsweredNo", 64,
      [](FirmwareModel& m, uint8_t) { m.SetRepliesToDrop(FirmwareModel::kAllReplies); }, false,
      false, "the device did not answer the read of its calibration", nullptr, false},
-    {"BackupSaveFailsAnsweredYes", 64, [](FirmwareModel&, uint8_t) {}, true, true, "cannot create",
-     nullptr, true},
+    {"BackupSaveFailsAnsweredYes", 64, [](FirmwareModel&, uint8_t) {}, true, true,
+     "is not a folder", nullptr, true},
 };
 
 std::vector<Case> AllCases() {
