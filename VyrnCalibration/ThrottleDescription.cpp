@@ -22,6 +22,12 @@ int ThrottleDescription::Load(const char* path) {
     return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre);
 }
 
+void ThrottleDescription::LoadRecordText(std::string_view text, ThrottleCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    std::uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
+    LoadThrottleText(text, record, wSlewXCentre, wSlewYCentre, &observer);
+}
+
 std::string ThrottleDescription::FormatFile(const ThrottleCalibrationData& record) const {
     return FormatThrottleFile(record);
 }

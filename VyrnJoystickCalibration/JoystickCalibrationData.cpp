@@ -133,6 +133,15 @@ int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
     return LoadCalibrationFile(path, SetJoystickField, record, observer);
 }
 
+void LoadJoystickText(std::string_view text, JoystickCalibrationData& record,
+                      const CalibrationReadObserver* observer) {
+    ResetJoystickData(record);
+    ReadCalibrationText(
+        text,
+        [&](std::string_view key, std::uint32_t value) { SetJoystickField(record, key, value); },
+        observer);
+}
+
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage) {
     if (!LoadJoystickFile(kJoystickDefaultsFileName, record)) {
         showMessage("Error loading vyrnJoystickCalibration.txt file.", kJoystickToolTitle,

@@ -22,6 +22,11 @@ int JoystickDescription::Load(const char* path) {
     return LoadJoystickFile(path, CalibrationRecord());
 }
 
+void JoystickDescription::LoadRecordText(std::string_view text, JoystickCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    LoadJoystickText(text, record, &observer);
+}
+
 std::string JoystickDescription::FormatFile(const JoystickCalibrationData& record) const {
     return FormatJoystickFile(record);
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "device/Backup.h"
 #include "device/GuardedWrite.h"
 #include "device/StatePaths.h"
+#include "fileio/FileRead.h"
 
 namespace {
 
@@ -28,12 +27,12 @@ void PrintChanges(const std::vector<FieldChange>& changes, const char* none) {
 
 // What a restore of file writes into the device's write area: a backup's own
 // bytes, or the record loaded from a dump or defaults file as the tool
-// encodes it. Nothing, with the reason on standard error, for a file that
-// does not load or a backup of the other device.
+// encodes it. The file is read once (a pipe has its bytes only once).
+// Nothing, with the reason on standard error, for a file that does not load,
+// sets no field of the device, or is a backup of the other device.
 std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && !in) {
+    std::string text;
+    if (!ReadWholeFile(file, text)) {
         Fail("load", file);
         return std::nullopt;
     }
@@ -52,8 +51,11 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
                      file);
         return std::nullopt;
     }
-    if (!device.Load(file)) {
-        Fail("load", file);
+    if (device.LoadText(text) == 0) {
+        std::fprintf(stderr,
+                     "vyrncal: %s sets no field of the %s: it is empty or holds none of "
+                     "its keys\n",
+                     file, device.Name());
         return std::nullopt;
     }
     return device.WriteAreaImage();
