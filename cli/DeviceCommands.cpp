@@ -44,8 +44,7 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int WithDeviceBackend(const ParsedCommand& command,
-                      const std::function<int(HidBackend&)>& action) {
+int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action) {
     const std::string_view device = command.Operand(0);
     if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
         return kExitUsage;
@@ -81,8 +80,11 @@ int WithDeviceBackend(const ParsedCommand& command,
     }
     const int status = action(traced.Backend());
     if (!traced.Finish(message)) {
-        std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
-        return kExitFailed;
+        // A restore that wrote the device must not say that nothing happened.
+        std::fprintf(
+            stderr, "vyrncal: %s; %s\n", message.c_str(),
+            status == kExitDone ? "the command itself was done" : "the command failed too");
+        return status == kExitDone ? kExitRecordingIncomplete : status;
     }
     return status;
 }

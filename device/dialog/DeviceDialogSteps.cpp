@@ -66,6 +66,7 @@ GuardedWriteOutcome DeviceDialogSteps::WriteCalibration(uint32_t address,
                                      caption);
         }};
     const GuardedWriteOutcome outcome = WriteCalibrationGuarded(m_link, request);
+    m_bCalibrationWritten = m_bCalibrationWritten || outcome.Succeeded();
     ui::SetStatusText(m_dialog, m_nStatusId, OutcomeStatus(outcome, m_device.Name()));
     if (outcome.result == GuardedWriteOutcome::Result::DeviceBusy) {
         m_dialog.ShowMessage(ui::ToQString(outcome.problem), caption, ui::MessageIcon::Error);
