@@ -162,6 +162,11 @@ int DiffCalibrationFiles(std::string_view deviceName, const char* fileA, const c
 
 int ListCalibrationBackups() {
     const std::string folder = BackupFolder();
+    // A folder others may change could hold backups they planted.
+    if (std::string reason; !MakePrivateFolder(folder, reason)) {
+        std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+        return kExitFailed;
+    }
     const std::vector<BackupListing> backups = ListBackups(folder);
     if (backups.empty()) {
         std::printf("No backups in %s.\n", folder.c_str());

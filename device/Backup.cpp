@@ -20,8 +20,6 @@ constexpr char kTitleSuffix[] = ", made before a calibration write.";
 constexpr char kBytesPrefix[] = "  EEPROM from address ";
 constexpr std::size_t kBytesPerLine = 16;
 constexpr int kMaxBackupsPerSecond = 999;
-// Longer than any save takes, so that only what a crash left is removed.
-constexpr long kStaleTemporarySeconds = 3600;
 
 // The next line of lines, without the CR of a CR LF line end.
 bool NextLine(std::istream& lines, std::string& line) {

@@ -46,6 +46,9 @@ std::optional<std::string> SaveAsNewFile(const std::string& folder, std::string_
 // what a crash leaves of them is passed over by anything reading the folder.
 inline constexpr char kTemporaryFilePrefix[] = ".partial-";
 
+// Longer than any save takes: a temporary older than this is what a crash left.
+inline constexpr long kStaleTemporarySeconds = 3600;
+
 // Removes the temporary files in folder older than ageSeconds: what a crash
 // left behind. A temporary of a save that runs now is younger.
 void RemoveStaleTemporaries(const std::string& folder, long ageSeconds);

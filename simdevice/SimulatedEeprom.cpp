@@ -5,6 +5,7 @@
 
 #include "device/StatePaths.h"
 #include "fileio/FileRead.h"
+#include "fileio/FileSave.h"
 
 std::string SimulatedEepromPath(const FirmwareModel& model) {
     const std::string folder = SimulatedFolder();
@@ -18,6 +19,8 @@ bool KeepEepromInFile(FirmwareModel& model, const std::string& path, std::string
                  "'s EEPROM: " + (path.empty() ? std::string("no folder for it") : reason) + ".";
         return false;
     }
+    // What a crash left of an earlier save is of no use to anyone.
+    RemoveStaleTemporaries(path.substr(0, slash), kStaleTemporarySeconds);
     std::string bytes;
     // The file is the program's own: a link or a FIFO planted in its place is
     // refused, never followed or waited on.

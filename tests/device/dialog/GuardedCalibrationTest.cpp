@@ -18,6 +18,7 @@
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 #include "calfile/TestSupport.h"
 #include "device/Backup.h"
+#include "device/DeviceLock.h"
 #include "device/StatePaths.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/QtTestEnvironment.h"
@@ -281,5 +282,44 @@ INSTANTIATE_TEST_SUITE_P(BothTools, GuardedCalibrationTest, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<Case>& test) {
                              return std::string(test.param.tool) + "_" + test.param.fault.name;
                          });
+
+class SecondWriterTest : public ::testing::TestWithParam<const char*> {
+protected:
+    TempFolder m_folder;
+    ScopedWorkingDirectory m_cwd{m_folder.Path()};
+    ScopedStateHome m_stateHome{m_folder.Path()};
+    SimHidBackend m_backend;
+    ui::ScriptedUserPrompts m_prompts;
+};
+
+// Catches a tool that writes a device another program is writing (the two
+// writes interleave, and one calibration is in no backup), waits on it for
+// ever, or fails without a message box that says who holds the device.
+TEST_P(SecondWriterTest, WaitsAShortTimeThenSaysWhoWritesTheDevice) {
+    const std::unique_ptr<Tool> tool = MakeTool(GetParam());
+    const std::shared_ptr<FirmwareModel> model = tool->Plug(m_backend, {});
+    const auto before = model->Eeprom();
+    std::string problem;
+    bool bBusy = false;
+    const auto held = LockDevice(m_backend.EnumerateDevices().at(0).path, tool->Device().Name(),
+                                 "the other tool", 0, problem, bBusy);
+    ASSERT_TRUE(held) << problem;
+
+    tool->Start(m_backend, m_prompts);
+    tool->Calibrate();
+
+    bool bTold = false;
+    for (const ui::ShownMessage& message : m_prompts.Messages()) {
+        bTold =
+            bTold || (message.icon == ui::MessageIcon::Error &&
+                      message.text.contains(QStringLiteral("is being written by the other tool")));
+    }
+    EXPECT_TRUE(bTold);
+    EXPECT_TRUE(m_prompts.Questions().empty());
+    EXPECT_EQ(model->Eeprom(), before);
+    EXPECT_TRUE(ListBackups(BackupFolder()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTools, SecondWriterTest, ::testing::Values("throttle", "joystick"));
 
 }  // namespace
