@@ -11,8 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "FuzzFile.h"
 
 class FuzzPipe {
 public:
@@ -47,4 +50,25 @@ private:
     int m_ends[2] = {-1, -1};
     std::string m_path;
     std::thread m_writer;
+};
+
+// An input's bytes as the code under test opens them: through a pipe, or as
+// the file in memory.
+class FuzzInput {
+public:
+    FuzzInput(FuzzFile& file, bool bPipe, const uint8_t* data, size_t size) {
+        if (bPipe) {
+            m_pipe = std::make_unique<FuzzPipe>(data, size);
+            m_path = m_pipe->Path();
+        } else {
+            file.Set(data, size);
+            m_path = file.Path();
+        }
+    }
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::unique_ptr<FuzzPipe> m_pipe;
+    std::string m_path;
 };

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "FuzzFile.h"
 #include "FuzzPipe.h"
 #include "cli/CommandLine.h"
 #include "cli/SafetyCommands.h"
@@ -54,15 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = data[0];
     const bool bJoystick = (choice & 1) != 0;
     const bool bPipe = (choice & 2) != 0;
-    std::unique_ptr<FuzzPipe> pipe;
-    std::string path;
-    if (bPipe) {
-        pipe = std::make_unique<FuzzPipe>(data + 1, size - 1);
-        path = pipe->Path();
-    } else {
-        input.Set(data + 1, size - 1);
-        path = input.Path();
-    }
+    const FuzzInput fed(input, bPipe, data + 1, size - 1);
+    const std::string& path = fed.Path();
     FirmwareModel& model =
         bJoystick ? static_cast<FirmwareModel&>(*devices.joystick) : *devices.throttle;
     HidBackend& backend =

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "FuzzFile.h"
 #include "FuzzPipe.h"
 #include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
@@ -36,15 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t choice = data[0];
-    std::unique_ptr<FuzzPipe> pipe;
-    std::string path;
-    if ((choice & 0x80) != 0) {
-        pipe = std::make_unique<FuzzPipe>(data + 1, size - 1);
-        path = pipe->Path();
-    } else {
-        input.Set(data + 1, size - 1);
-        path = input.Path();
-    }
+    const FuzzInput fed(input, (choice & 0x80) != 0, data + 1, size - 1);
+    const std::string& path = fed.Path();
     const std::string program = (choice & 1) != 0 ? "joystick" : "throttle";
     switch (((choice & 0x7F) >> 1) % 3) {
         case 0:

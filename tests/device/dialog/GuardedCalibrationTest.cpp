@@ -178,7 +178,10 @@ std::vector<Case> AllCases() {
     return cases;
 }
 
-class GuardedCalibrationTest : public ::testing::TestWithParam<Case> {
+// A folder of the test as working and state folder, a simulated backend and
+// the scripted prompts.
+template <typename Param>
+class ToolTest : public ::testing::TestWithParam<Param> {
 protected:
     TempFolder m_folder;
     ScopedWorkingDirectory m_cwd{m_folder.Path()};
@@ -186,6 +189,8 @@ protected:
     SimHidBackend m_backend;
     ui::ScriptedUserPrompts m_prompts;
 };
+
+using GuardedCalibrationTest = ToolTest<Case>;
 
 // Catches a calibration write that is not backed up first, a backup that is
 // not what the device held, a read-back that misses ignored writes, a wrong
@@ -283,14 +288,7 @@ INSTANTIATE_TEST_SUITE_P(BothTools, GuardedCalibrationTest, ::testing::ValuesIn(
                              return std::string(test.param.tool) + "_" + test.param.fault.name;
                          });
 
-class SecondWriterTest : public ::testing::TestWithParam<const char*> {
-protected:
-    TempFolder m_folder;
-    ScopedWorkingDirectory m_cwd{m_folder.Path()};
-    ScopedStateHome m_stateHome{m_folder.Path()};
-    SimHidBackend m_backend;
-    ui::ScriptedUserPrompts m_prompts;
-};
+using SecondWriterTest = ToolTest<const char*>;
 
 // Catches a tool that writes a device another program is writing (the two
 // writes interleave, and one calibration is in no backup), waits on it for
