@@ -154,6 +154,30 @@ TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
     }
 }
 
+// Catches a backup saved with CR LF line ends (an editor on another system)
+// that is no longer taken for one and restores as a dump, without the bytes
+// its comment block lists.
+TEST_P(BackupTest, ABackupWithCrLfLineEndsIsStillWhole) {
+    const auto device = GetParam().make();
+    const BackupHeader header{device->Name(),
+                              "2027-01-15 08:00:00 +0000",
+                              "Tool",
+                              "p",
+                              device->VendorProductWord(),
+                              std::nullopt,
+                              device->DumpArea(),
+                              DumpBytes(*device)};
+    std::string crlf;
+    for (const char c : BackupText(*device, header)) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_TRUE(StartsAsBackup(crlf));
+    const std::optional<BackupHeader> parsed = ParseBackupHeader(crlf);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->bytes, header.bytes);
+    EXPECT_EQ(parsed->made, header.made);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, BackupTest, ::testing::ValuesIn(kDescriptions),
                          [](const auto& test) { return std::string(test.param.name); });
 

@@ -65,4 +65,35 @@ TEST(SimulatedEepromTest, RefusesAFileOfAnotherSize) {
     }
 }
 
+std::vector<uint8_t> ReadCommand(uint8_t address) {
+    std::vector<uint8_t> command(64, 0);
+    command[0] = kCommandReportId;
+    command[kCommandCodeOffset] = kReadCommand;
+    command[kAddressOffset] = address;
+    return command;
+}
+
+// Catches two programs' simulated throttles that each keep a copy of the
+// EEPROM and save it whole: the second one's write undid the first one's,
+// and its read missed it.
+TEST(SimulatedEepromTest, EachCommandSeesWhatAnotherProgramWrote) {
+    TempFolder folder;
+    const ScopedStateHome stateHome(folder.Path());
+    std::string reason;
+    const auto first = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    const auto second = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    ASSERT_TRUE(first && second) << reason;
+
+    first->HandleOutputReport(WriteCommand(18, {1, 2, 3}));
+    const std::vector<SimReply> replies = second->HandleOutputReport(ReadCommand(18));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].report[kDataOffset + 1], 2);
+
+    second->HandleOutputReport(WriteCommand(30, {9}));
+    const std::string saved =
+        ReadFileBytes(folder.File("vyrn-calibration/simulated/throttle.eeprom"));
+    EXPECT_EQ(saved[19], 2) << "the second write undid the first";
+    EXPECT_EQ(saved[30], 9);
+}
+
 }  // namespace
