@@ -1,6 +1,7 @@
 #include "cli/SafetyCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -33,7 +34,12 @@ void PrintChanges(const std::vector<FieldChange>& changes, const char* none) {
 std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file) {
     std::string text;
     if (!ReadWholeFile(file, text)) {
-        Fail("load", file);
+        if (errno == ETIMEDOUT) {
+            std::fprintf(stderr, "vyrncal: nothing came through %s: no program writes to it\n",
+                         file);
+        } else {
+            Fail("load", file);
+        }
         return std::nullopt;
     }
     if (const std::optional<BackupHeader> backup = ParseBackupHeader(text)) {
