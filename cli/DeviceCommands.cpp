@@ -69,7 +69,7 @@ int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidB
             std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
             return kExitFailed;
         }
-        simulated.Attach(model);
+        simulated.Attach(model, {.path = KeptDevicePath(*model)});
     }
     TracedBackend traced;
     std::string message;

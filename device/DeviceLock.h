@@ -19,7 +19,9 @@ inline constexpr int kDeviceLockWaitMs = 3000;
 std::string DeviceLockFileName(const std::string& devicePath);
 
 // Takes the lock of the device at devicePath for program (named to a second
-// writer), waiting up to waitMs. Null when it cannot be had, with problem
+// writer), waiting up to waitMs: across programs for a real device and a
+// kept simulated one ("sim:<model>"), within this program for a simulated
+// device of its own backend ("sim:<model>:<id>"). Null when it cannot be had, with problem
 // saying who holds the device (bBusy) or why the lock could not be used.
 std::unique_ptr<FileLock> LockDevice(const std::string& devicePath, const std::string& deviceName,
                                      const std::string& program, int waitMs, std::string& problem,

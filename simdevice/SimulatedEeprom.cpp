@@ -12,6 +12,10 @@ std::string SimulatedEepromPath(const FirmwareModel& model) {
     return folder.empty() ? folder : folder + "/" + model.Name() + ".eeprom";
 }
 
+std::string KeptDevicePath(const FirmwareModel& model) {
+    return "sim:" + model.Name();
+}
+
 bool KeepEepromInFile(FirmwareModel& model, const std::string& path, std::string& reason) {
     const std::size_t slash = path.rfind('/');
     if (path.empty() || !MakePrivateFolder(path.substr(0, slash), reason)) {

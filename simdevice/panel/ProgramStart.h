@@ -68,7 +68,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
                                   QString::fromStdString(reason));
             return 1;
         }
-        device = simulated.Attach(model);
+        device = simulated.Attach(model, {.path = KeptDevicePath(*model)});
     }
     TracedBackend traced;
     std::string message;
