@@ -37,6 +37,17 @@ protected:
         return bytes;
     }
 
+    BackupHeader SampleHeader(const DeviceDescription& device) const {
+        return {device.Name(),
+                "2027-01-15 08:00:00 +0000",
+                "Tool",
+                "p",
+                device.VendorProductWord(),
+                std::nullopt,
+                device.DumpArea(),
+                DumpBytes(device)};
+    }
+
     TempFolder m_folder;
     const std::time_t m_when = 1'800'000'000;
 };
@@ -127,14 +138,7 @@ TEST_P(BackupTest, NeverReplacesABackupAndSavesWholeOrNothing) {
 // short, holds what is not a byte, or does not start where it says.
 TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
     const auto device = GetParam().make();
-    const BackupHeader header{device->Name(),
-                              "2027-01-15 08:00:00 +0000",
-                              "Tool",
-                              "p",
-                              device->VendorProductWord(),
-                              std::nullopt,
-                              device->DumpArea(),
-                              DumpBytes(*device)};
+    const BackupHeader header = SampleHeader(*device);
     const std::string text = BackupText(*device, header);
     ASSERT_TRUE(ParseBackupHeader(text));
     const std::size_t firstLine = text.find("\n    ") + 1;
@@ -159,14 +163,7 @@ TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
 // its comment block lists.
 TEST_P(BackupTest, ABackupWithCrLfLineEndsIsStillWhole) {
     const auto device = GetParam().make();
-    const BackupHeader header{device->Name(),
-                              "2027-01-15 08:00:00 +0000",
-                              "Tool",
-                              "p",
-                              device->VendorProductWord(),
-                              std::nullopt,
-                              device->DumpArea(),
-                              DumpBytes(*device)};
+    const BackupHeader header = SampleHeader(*device);
     std::string crlf;
     for (const char c : BackupText(*device, header)) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StateHome.h"
@@ -12,14 +13,22 @@
 
 namespace {
 
-std::vector<uint8_t> WriteCommand(uint8_t address, std::vector<uint8_t> data) {
+std::vector<uint8_t> Command(uint8_t code, uint8_t address, std::vector<uint8_t> data) {
     std::vector<uint8_t> command(64, 0);
     command[0] = kCommandReportId;
-    command[kCommandCodeOffset] = kWriteCommand;
+    command[kCommandCodeOffset] = code;
     command[kAddressOffset] = address;
     command[kCountOffset] = static_cast<uint8_t>(data.size());
     std::copy(data.begin(), data.end(), command.begin() + kDataOffset);
     return command;
+}
+
+std::vector<uint8_t> WriteCommand(uint8_t address, std::vector<uint8_t> data) {
+    return Command(kWriteCommand, address, std::move(data));
+}
+
+std::vector<uint8_t> ReadCommand(uint8_t address) {
+    return Command(kReadCommand, address, {});
 }
 
 // Catches a simulated EEPROM that does not start erased, is not saved after
@@ -63,14 +72,6 @@ TEST(SimulatedEepromTest, RefusesAFileOfAnotherSize) {
         EXPECT_EQ(ReadFileBytes(path), content);
         EXPECT_TRUE(model.EepromFile().empty());
     }
-}
-
-std::vector<uint8_t> ReadCommand(uint8_t address) {
-    std::vector<uint8_t> command(64, 0);
-    command[0] = kCommandReportId;
-    command[kCommandCodeOffset] = kReadCommand;
-    command[kAddressOffset] = address;
-    return command;
 }
 
 // Catches two programs' simulated throttles that each keep a copy of the
