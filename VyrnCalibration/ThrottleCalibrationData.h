@@ -112,6 +112,11 @@ int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uin
                      std::uint16_t& wSlewYCentre,
                      const CalibrationReadObserver* observer = nullptr);
 
+// The same for the bytes of a file already read.
+void LoadThrottleText(std::string_view text, ThrottleCalibrationData& record,
+                      std::uint16_t& wSlewXCentre, std::uint16_t& wSlewYCentre,
+                      const CalibrationReadObserver* observer = nullptr);
+
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.
 void LoadThrottleDefaults(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,

@@ -18,6 +18,12 @@ int ThrottleDescription::Load(const char* path, const CalibrationReadObserver* o
     return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre, observer);
 }
 
+void ThrottleDescription::LoadRecordText(std::string_view text, ThrottleCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    std::uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
+    LoadThrottleText(text, record, wSlewXCentre, wSlewYCentre, &observer);
+}
+
 std::string ThrottleDescription::FormatFile(const ThrottleCalibrationData& record) const {
     return FormatThrottleFile(record);
 }

@@ -30,4 +30,6 @@ protected:
     int SaveFile(const std::string& path, const ThrottleCalibrationData& record) const override;
     void Decode(std::span<const std::uint8_t> dumpArea,
                 ThrottleCalibrationData& record) const override;
+    void LoadRecordText(std::string_view text, ThrottleCalibrationData& record,
+                        const CalibrationReadObserver& observer) const override;
 };

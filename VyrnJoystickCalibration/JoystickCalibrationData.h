@@ -80,4 +80,8 @@ int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.
+// The same for the bytes of a file already read.
+void LoadJoystickText(std::string_view text, JoystickCalibrationData& record,
+                      const CalibrationReadObserver* observer = nullptr);
+
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage);

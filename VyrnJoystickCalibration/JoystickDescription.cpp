@@ -18,6 +18,11 @@ int JoystickDescription::Load(const char* path, const CalibrationReadObserver* o
     return LoadJoystickFile(path, CalibrationRecord(), observer);
 }
 
+void JoystickDescription::LoadRecordText(std::string_view text, JoystickCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    LoadJoystickText(text, record, &observer);
+}
+
 std::string JoystickDescription::FormatFile(const JoystickCalibrationData& record) const {
     return FormatJoystickFile(record);
 }

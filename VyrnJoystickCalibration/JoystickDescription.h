@@ -29,4 +29,6 @@ protected:
     int SaveFile(const std::string& path, const JoystickCalibrationData& record) const override;
     void Decode(std::span<const std::uint8_t> dumpArea,
                 JoystickCalibrationData& record) const override;
+    void LoadRecordText(std::string_view text, JoystickCalibrationData& record,
+                        const CalibrationReadObserver& observer) const override;
 };

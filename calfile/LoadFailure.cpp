@@ -31,6 +31,10 @@ std::string DescribeLoadFailure(int osError, const char* fileName) {
                    " is too large for a calibration file.\n"
                    "Put the calibration file that came with the tool in its place, then start "
                    "this tool again.";
+        case ETIMEDOUT:
+            return file +
+                   " is a FIFO or a device that sent nothing.\n"
+                   "Put the calibration file in its place, then start this tool again.";
         default:
             return file + " cannot be read: " + std::strerror(osError) + ".";
     }

@@ -111,7 +111,8 @@ void PrintOverview(std::span<const CommandSpec> commands) {
     std::printf("  vyrncal --version\n");
     std::printf(
         "\nExit status: 0 done, 1 failed (the reason on standard error), 2 bad arguments,\n"
-        "3 check --strict found something to warn about.\n");
+        "3 check --strict found something to warn about, 4 done but the --record file is\n"
+        "incomplete.\n");
 }
 
 std::string Quoted(std::string_view text) {

@@ -29,5 +29,6 @@ bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device);
 // device recorded in that file; --record records the traffic in its file.
 // Returns kExitUsage for another name or --simulate with --replay,
 // kExitFailed when the simulated device's EEPROM file, the recording or the
-// replay cannot be used.
+// replay cannot be used, and kExitRecordingIncomplete when the action
+// succeeded but its recording could not be written whole.
 int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action);

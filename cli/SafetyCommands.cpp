@@ -1,9 +1,8 @@
 #include "cli/SafetyCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "device/Backup.h"
 #include "device/GuardedWrite.h"
 #include "device/StatePaths.h"
+#include "fileio/FileRead.h"
 
 namespace {
 
@@ -28,13 +28,18 @@ void PrintChanges(const std::vector<FieldChange>& changes, const char* none) {
 
 // What a restore of file writes into the device's write area: a backup's own
 // bytes, or the record loaded from a dump or defaults file as the tool
-// encodes it. Nothing, with the reason on standard error, for a file that
-// does not load or a backup of the other device.
+// encodes it. The file is read once (a pipe has its bytes only once).
+// Nothing, with the reason on standard error, for a file that does not load,
+// sets no field of the device, or is a backup of the other device.
 std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && !in) {
-        Fail("load", file);
+    std::string text;
+    if (!ReadWholeFile(file, text)) {
+        if (errno == ETIMEDOUT) {
+            std::fprintf(stderr, "vyrncal: nothing came through %s: no program writes to it\n",
+                         file);
+        } else {
+            Fail("load", file);
+        }
         return std::nullopt;
     }
     if (const std::optional<BackupHeader> backup = ParseBackupHeader(text)) {
@@ -52,8 +57,11 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
                      file);
         return std::nullopt;
     }
-    if (!device.Load(file)) {
-        Fail("load", file);
+    if (device.LoadText(text) == 0) {
+        std::fprintf(stderr,
+                     "vyrncal: %s sets no field of the %s: it is empty or holds none of "
+                     "its keys\n",
+                     file, device.Name());
         return std::nullopt;
     }
     return device.WriteAreaImage();
@@ -101,6 +109,7 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
                 PrintChanges(changes, "Nothing changed.");
                 return kExitDone;
             case GuardedWriteOutcome::Result::NotWritten:
+            case GuardedWriteOutcome::Result::DeviceBusy:
                 std::fprintf(stderr, "vyrncal: %s\n", outcome.problem.c_str());
                 return kExitFailed;
             case GuardedWriteOutcome::Result::WriteFailed:
@@ -157,6 +166,11 @@ int DiffCalibrationFiles(std::string_view deviceName, const char* fileA, const c
 
 int ListCalibrationBackups() {
     const std::string folder = BackupFolder();
+    // A folder others may change could hold backups they planted.
+    if (std::string reason; !MakePrivateFolder(folder, reason)) {
+        std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+        return kExitFailed;
+    }
     const std::vector<BackupListing> backups = ListBackups(folder);
     if (backups.empty()) {
         std::printf("No backups in %s.\n", folder.c_str());

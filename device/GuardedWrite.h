@@ -19,6 +19,7 @@ struct GuardedWriteOutcome {
     enum class Result {
         Written,      // written and read back equal
         NotWritten,   // the backup failed and the user chose not to write
+        DeviceBusy,   // another program writes the device; nothing was written
         WriteFailed,  // the write did not go out whole
         CheckFailed,  // the read-back differs or the device did not answer it
     };
@@ -43,8 +44,9 @@ struct GuardedWriteRequest {
     std::function<bool(const std::string& reason)> writeWithoutBackup;
 };
 
-// Backup, write, read-back. Nothing outside the description's write area is
-// ever written: a request that reaches beyond it writes nothing.
+// Backup, write, read-back, all under the device's lock. Nothing outside the
+// description's write area is ever written: a request that reaches beyond it
+// writes nothing.
 GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWriteRequest& request);
 
 // The read-back's comparison: empty when equal, else which addresses differ,

@@ -11,7 +11,7 @@ bool DeviceBackends::AttachSimulated(const BackendOptions& options, const MakeMo
     if (!KeepEepromInFile(*model, SimulatedEepromPath(*model), reason)) {
         return false;
     }
-    m_device = m_simulated.Attach(model);
+    m_device = m_simulated.Attach(model, {.path = KeptDevicePath(*model)});
     return true;
 }
 

@@ -92,8 +92,12 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     }
     dialog.DoModal();
     if (!backends.Finish(message)) {
+        const bool bWritten = dialog.DeviceSteps().CalibrationWritten();
+        message += bWritten ? ". The calibration was written." : ". No calibration was written.";
         std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
-        return 1;
+        QMessageBox::warning(nullptr, QString::fromUtf8(pszApplicationName),
+                             QString::fromStdString(message));
+        return bWritten ? kExitRecordingIncomplete : 1;
     }
     return 0;
 }
