@@ -191,7 +191,7 @@ bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& mess
         ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true)));
         // Give a freshly started reader thread time to deliver readings
         // before the step check looks at them.
-        SleepMs(kSearchPauseMs);
+        WaitForFirstReport(kSearchPauseMs);
         return IsDeviceReady();
     };
     switch (ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady(), search)) {

@@ -1,8 +1,5 @@
 #include "devicelink/DeviceLink.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -12,6 +9,7 @@
 #include "devicelink/DeviceProtocol.h"
 #include "devicelink/OpenFailure.h"
 #include "devicelink/Timing.h"
+#include "platform/realtime/RealtimeThread.h"
 
 namespace {
 
@@ -22,17 +20,6 @@ constexpr char kFailGetCaps[] = "Fail on HidP_GetCaps!";
 constexpr char kFailAllocation[] = "Out of memory! Allocating m_pInBuf return NULL.";
 constexpr char kFailCreateEvents[] = "Fail on creating the reader events!";
 constexpr char kFailStartThread[] = "Fail on starting the reader thread!";
-
-// Above normal is one nice step up. An ordinary user may not raise a thread's
-// priority; the reader then runs at normal priority, which serves as well.
-void RaiseThreadPriority() {
-    const auto self = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);
-    if (errno == 0) {
-        setpriority(PRIO_PROCESS, self, nice - 1);
-    }
-}
 
 // A transfer that failed at once (the device is gone) is tried again after the
 // reader's retry pause, not at full speed for the rest of its window.
@@ -137,8 +124,12 @@ void DeviceLink::OpenDevice() {
     OnDeviceOpened();
     m_hStopEvent = std::make_unique<Event>(Event::ResetMode::Auto);
     m_hStoppedEvent = std::make_unique<Event>(Event::ResetMode::Auto);
+    // Left set by the close or the reports of an earlier connection.
+    m_hWakeReaderEvent.Reset();
+    m_hFirstReportEvent.Reset();
     if (!m_hStopEvent->IsValid() || !m_hStoppedEvent->IsValid() ||
-        !m_hReaderPausedEvent.IsValid() || !m_hResumeReaderEvent.IsValid()) {
+        !m_hReaderPausedEvent.IsValid() || !m_hResumeReaderEvent.IsValid() ||
+        !m_hWakeReaderEvent.IsValid() || !m_hFirstReportEvent.IsValid()) {
         // An event nobody can wait on could never end the reader thread or
         // its hold-off.
         AbandonOpen(kFailCreateEvents, EMFILE);
@@ -167,6 +158,7 @@ void DeviceLink::CloseDevice() {
         return;
     }
     m_hStopEvent->Set();
+    m_hWakeReaderEvent.Set();
     m_hStoppedEvent->Wait(kCloseWaitMs);
     // Whatever the wait said, nothing the thread touches is released before it
     // has ended; the stop wakes a waiting read at once, so this is quick.
@@ -184,8 +176,12 @@ bool DeviceLink::ProbeDevicePresent() {
     return m_backend.Open(m_szDevicePath, osError) != nullptr;
 }
 
+bool DeviceLink::WaitForFirstReport(uint32_t timeoutMs) {
+    return IsConnected() && m_hFirstReportEvent.Wait(timeoutMs);
+}
+
 void DeviceLink::ReaderThreadProc() {
-    RaiseThreadPriority();
+    RaiseReaderPriority();
     const uint32_t length = m_nInBufLen;
     const std::unique_ptr<uint8_t[]> own(new (std::nothrow) uint8_t[length]());
     if (!own) {
@@ -196,6 +192,8 @@ void DeviceLink::ReaderThreadProc() {
     OnReaderStart();
     m_bReaderPaused = false;
     bool goneReported = false;
+    bool firstReportPassed = false;
+    Event* const wakers[] = {m_hStopEvent.get(), &m_hWakeReaderEvent};
     for (;;) {
         if (m_bPauseReader) {
             if (HoldOff()) {
@@ -205,21 +203,29 @@ void DeviceLink::ReaderThreadProc() {
             // in meanwhile may already have taken the acknowledgement.
             continue;
         }
-        const HidIoResult result = m_hDevice->Read(buffer, kWaitForever, m_hStopEvent.get());
+        const HidIoResult result = m_hDevice->Read(buffer, kWaitForever, &m_hWakeReaderEvent);
         if (result.status == HidIoResult::Status::Stopped) {
-            break;
+            // Woken by the close or by a pause request: the stop tells which.
+            if (m_hStopEvent->TryTake()) {
+                break;
+            }
+            continue;
         }
         if (result.Done()) {
             std::copy(buffer.begin(), buffer.end(), m_pInBuf.get());
             OnInputReport(std::span<const uint8_t>(m_pInBuf.get(), length),
                           std::min(result.bytes, length));
+            if (!firstReportPassed) {
+                firstReportPassed = true;
+                m_hFirstReportEvent.Set();
+            }
             continue;
         }
         if (!goneReported && IsDeviceGone(result)) {
             goneReported = true;
             OnDeviceGone();
         }
-        if (m_hStopEvent->Wait(kReadRetryMs)) {
+        if (WaitForAny(wakers, kReadRetryMs) == 0) {
             break;
         }
     }
@@ -227,9 +233,11 @@ void DeviceLink::ReaderThreadProc() {
 }
 
 bool DeviceLink::HoldOff() {
-    // A withdrawal from an earlier request that this reader never saw would
-    // only wake it for nothing.
+    // A withdrawal from an earlier request that this reader never saw, or the
+    // wake-up of this request when it came between two reads, would only wake
+    // it for nothing.
     m_hResumeReaderEvent.Reset();
+    m_hWakeReaderEvent.Reset();
     m_bReaderPaused = true;
     m_hReaderPausedEvent.Set();
     Event* const wakers[] = {m_hStopEvent.get(), &m_hResumeReaderEvent};
@@ -244,6 +252,7 @@ bool DeviceLink::HoldOff() {
 
 bool DeviceLink::PauseReader() {
     m_bPauseReader = true;
+    m_hWakeReaderEvent.Set();
     // Without a connection nobody sets the event: the wait runs out, as for
     // a reader that gets no report.
     return m_hReaderPausedEvent.Wait(kPauseAcknowledgeTimeoutMs);
