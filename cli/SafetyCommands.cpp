@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,10 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
     return device.WriteAreaImage();
 }
 
-// The device's write area as it holds it now.
-std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
-                                                  const DeviceDescription& device) {
-    const EepromArea write = device.WriteArea();
-    std::vector<uint8_t> bytes(write.count);
-    if (!link.ReadEepromForCheck(write.first, write.count, bytes)) {
+// What the device holds now in area.
+std::optional<std::vector<uint8_t>> ReadArea(CommandLineLink& link, const EepromArea& area) {
+    std::vector<uint8_t> bytes(area.count);
+    if (!link.ReadEepromForCheck(area.first, area.count, bytes)) {
         std::fprintf(stderr, "vyrncal: Cannot read EEPROM!\n");
         return std::nullopt;
     }
@@ -83,18 +82,21 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
             return kExitFailed;
         }
         CommandLineLink link(backend, device.VendorProductWord());
-        std::optional<std::vector<uint8_t>> before;
-        if (!ConnectToDevice(link, device) || !(before = ReadWriteArea(link, device))) {
+        // One read serves the change listing and the backup, which holds the write area.
+        std::optional<std::vector<uint8_t>> dumpArea;
+        if (!ConnectToDevice(link, device) || !(dumpArea = ReadArea(link, device.DumpArea()))) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
         }
-        const std::vector<FieldChange> changes = ChangedAreaFields(device, *before, *bytes);
+        const auto before = std::span<const uint8_t>(*dumpArea).subspan(
+            device.WriteArea().first - device.DumpArea().first, device.WriteArea().count);
+        const std::vector<FieldChange> changes = ChangedAreaFields(device, before, *bytes);
         if (bDryRun) {
             PrintChanges(changes, "The device already holds this calibration.");
             return kExitDone;
         }
         const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
-            link, {device, device.WriteArea().first, *bytes, "vyrncal", 0, nullptr});
+            link, {device, device.WriteArea().first, *bytes, "vyrncal", 0, nullptr, *dumpArea});
         switch (outcome.result) {
             case GuardedWriteOutcome::Result::Written:
                 std::printf("Restored the %s's calibration from %s.\n", device.Name(), file);
@@ -124,7 +126,7 @@ int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const ch
         }
         CommandLineLink link(backend, device.VendorProductWord());
         std::optional<std::vector<uint8_t>> held;
-        if (!ConnectToDevice(link, device) || !(held = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device) || !(held = ReadArea(link, device.WriteArea()))) {
             return kExitFailed;
         }
         const std::vector<FieldChange> changes = ChangedAreaFields(device, *held, *bytes);

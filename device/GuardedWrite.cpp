@@ -75,12 +75,16 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
     }
 
     const EepromArea dump = description.DumpArea();
+    const bool dumpAreaRead = request.dumpAreaRead.size() == dump.count;
     std::vector<std::uint8_t> before(dump.count);
+    if (dumpAreaRead) {
+        before.assign(request.dumpAreaRead.begin(), request.dumpAreaRead.end());
+    }
     std::string reason;
     // A device that is gone would keep the read busy through all its attempts.
     if (!link.IsConnected() || !link.ProbeDevicePresent()) {
         reason = "the device is not connected";
-    } else if (!link.ReadEepromForCheck(dump.first, dump.count, before)) {
+    } else if (!dumpAreaRead && !link.ReadEepromForCheck(dump.first, dump.count, before)) {
         reason = "the device did not answer the read of its calibration";
     } else if (auto path = SaveBackup(
                    description, BackupFolder(), request.program, link.DevicePath(), before,

@@ -41,6 +41,9 @@ struct GuardedWriteRequest {
     std::time_t when = 0;  // names the backup; 0: now
     // Asked when no backup could be made, with the reason; true writes anyway.
     std::function<bool(const std::string& reason)> writeWithoutBackup;
+    // The dump area as the caller has just read it, for the backup; empty:
+    // the backup reads it.
+    std::span<const std::uint8_t> dumpAreaRead;
 };
 
 // Backup, write, read-back. Nothing outside the description's write area is
