@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "devicelink/DeviceProtocol.h"
@@ -35,6 +37,9 @@ bool IsDeviceGone(const HidIoResult& result) {
     return result.status == HidIoResult::Status::Failed &&
            (result.osError == EIO || result.osError == ENODEV || result.osError == ENXIO);
 }
+
+// How long a pause request watches for the acknowledgement before it sleeps.
+constexpr auto kAcknowledgementSpin = std::chrono::microseconds(200);
 
 uint32_t MillisecondsSince(uint32_t start) {
     return MillisecondClock() - start;
@@ -243,6 +248,9 @@ bool DeviceLink::HoldOff() {
     Event* const wakers[] = {m_hStopEvent.get(), &m_hResumeReaderEvent};
     bool stopped = false;
     while (m_bPauseReader && !stopped) {
+        // Also answers a request raised again before this hold-off saw the
+        // last one withdrawn.
+        m_nPauseAcknowledged = m_nPauseRequest.load();
         stopped = WaitForAny(wakers, kWaitForever) == 0;
     }
     m_hReaderPausedEvent.Reset();
@@ -251,11 +259,38 @@ bool DeviceLink::HoldOff() {
 }
 
 bool DeviceLink::PauseReader() {
+    // Numbered before the flag goes up, so that a reader that sees the flag
+    // sees the number too.
+    const uint32_t request = m_nPauseRequest + 1;
+    m_nPauseRequest = request;
     m_bPauseReader = true;
     m_hWakeReaderEvent.Set();
+    // Only the hold-off that answers this request counts: one that is just
+    // ending still shows the flag and the event of the last.
+    const auto answered = [&] { return m_nPauseAcknowledged == request; };
+    // The woken reader answers within microseconds: watching for it that
+    // long spares the transfer a wake-up of its own, which on a loaded
+    // machine can cost more than all of the transfer's exchanges.
+    const auto spinEnd = std::chrono::steady_clock::now() + kAcknowledgementSpin;
+    while (std::chrono::steady_clock::now() < spinEnd) {
+        if (answered()) {
+            return true;
+        }
+    }
     // Without a connection nobody sets the event: the wait runs out, as for
-    // a reader that gets no report.
-    return m_hReaderPausedEvent.Wait(kPauseAcknowledgeTimeoutMs);
+    // a reader that never gets to hold off.
+    const PollDeadline deadline(kPauseAcknowledgeTimeoutMs);
+    while (!answered()) {
+        const int left = deadline.PollMs();
+        if (left == 0 || !m_hReaderPausedEvent.Wait(static_cast<uint32_t>(left))) {
+            return answered();
+        }
+        if (!answered()) {
+            // The event of a hold-off that is ending: its successor follows at once.
+            std::this_thread::yield();
+        }
+    }
+    return true;
 }
 
 void DeviceLink::ResumeReader() {

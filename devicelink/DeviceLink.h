@@ -148,6 +148,11 @@ private:
     // waiting read ends at once instead of on the device's next report, which
     // at a slow report rate would hold every EEPROM read up for its period.
     Event m_hWakeReaderEvent{Event::ResetMode::Auto};
+    // The pause request a transfer raised last, numbered by the transfers, and
+    // the one the reader's hold-off last answered: a transfer goes on only on
+    // the answer to its own request.
+    std::atomic<uint32_t> m_nPauseRequest{0};
+    std::atomic<uint32_t> m_nPauseAcknowledged{0};
     // Set by the reader once the connection's first report has been processed.
     Event m_hFirstReportEvent{Event::ResetMode::Manual};
 
