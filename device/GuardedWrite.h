@@ -43,7 +43,7 @@ struct GuardedWriteRequest {
     std::function<bool(const std::string& reason)> writeWithoutBackup;
     // The dump area as the caller has just read it, for the backup; empty:
     // the backup reads it.
-    std::span<const std::uint8_t> dumpAreaRead;
+    std::span<const std::uint8_t> dumpAreaRead = {};
 };
 
 // Backup, write, read-back. Nothing outside the description's write area is
