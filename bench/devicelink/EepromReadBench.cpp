@@ -338,21 +338,17 @@ BENCHMARK(BM_ReaderWakeUpsThroughAWrite)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK(BM_ReadEepromAgainstTheBareExchanges)
-    ->ArgName("reports_per_s")
-    ->Arg(1000)
-    ->Arg(8000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void AtBothRates(benchmark::internal::Benchmark* b) {
+    b->ArgName("reports_per_s")
+        ->Arg(1000)
+        ->Arg(8000)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
 
-BENCHMARK(BM_ReadEepromFromADeviceThatAnswersInItsNextSlot)
-    ->ArgName("reports_per_s")
-    ->Arg(1000)
-    ->Arg(8000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ReadEepromAgainstTheBareExchanges)->Apply(AtBothRates);
+BENCHMARK(BM_ReadEepromFromADeviceThatAnswersInItsNextSlot)->Apply(AtBothRates);
 
 }  // namespace
 
