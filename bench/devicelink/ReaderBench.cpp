@@ -28,6 +28,7 @@
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimHidBackend.h"
+#include "platform/realtime/RealtimeThread.h"
 #include "platform/sync/Event.h"
 #include "simdevice/ThrottleModel.h"
 
@@ -174,6 +175,9 @@ public:
         int error = 0;
         m_device = backend.Open(path, error);
         m_thread = std::thread([this] {
+            // At the reader's priority: a thread woken later takes several
+            // reports per wake-up and pays less for each.
+            RaiseReaderPriority();
             m_clock = CurrentThreadCpuClock();
             m_started = true;
             std::vector<uint8_t> buffer(64);
