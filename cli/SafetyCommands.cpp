@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,10 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
     return device.WriteAreaImage();
 }
 
-// The device's write area as it holds it now.
-std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
-                                                  const DeviceDescription& device) {
-    const EepromArea write = device.WriteArea();
-    std::vector<uint8_t> bytes(write.count);
-    if (!link.ReadEepromForCheck(write.first, write.count, bytes)) {
+// What the device holds now in area.
+std::optional<std::vector<uint8_t>> ReadArea(CommandLineLink& link, const EepromArea& area) {
+    std::vector<uint8_t> bytes(area.count);
+    if (!link.ReadEepromForCheck(area.first, area.count, bytes)) {
         std::fprintf(stderr, "vyrncal: Cannot read EEPROM!\n");
         return std::nullopt;
     }
@@ -90,23 +89,37 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
             return kExitFailed;
         }
         CommandLineLink link(backend, device.VendorProductWord());
-        std::optional<std::vector<uint8_t>> before;
-        if (!ConnectToDevice(link, device) || !(before = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device)) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
         }
-        const std::vector<FieldChange> changes = ChangedAreaFields(device, *before, *bytes);
+        // The write area as it lies in the dump area, which the backup reads.
+        const auto writeArea = [&](std::span<const uint8_t> dumpArea) {
+            return dumpArea.subspan(device.WriteArea().first - device.DumpArea().first,
+                                    device.WriteArea().count);
+        };
         if (bDryRun) {
-            PrintChanges(changes, "The device already holds this calibration.");
+            const std::optional<std::vector<uint8_t>> dumpArea = ReadArea(link, device.DumpArea());
+            if (!dumpArea) {
+                std::fprintf(stderr, "vyrncal: nothing written\n");
+                return kExitFailed;
+            }
+            PrintChanges(ChangedAreaFields(device, writeArea(*dumpArea), *bytes),
+                         "The device already holds this calibration.");
             return kExitDone;
         }
-        const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
-            link, {device, device.WriteArea().first, *bytes, "vyrncal", 0, nullptr});
+        // The backup's read, made under the device's lock, also tells what
+        // the restore changed: the device is read once, and no other writer
+        // can come between that read and this write.
+        const GuardedWriteOutcome outcome =
+            WriteCalibrationGuarded(link, {device, device.WriteArea().first, *bytes, "vyrncal"});
         switch (outcome.result) {
             case GuardedWriteOutcome::Result::Written:
                 std::printf("Restored the %s's calibration from %s.\n", device.Name(), file);
                 std::printf("What it held before is saved in %s.\n", outcome.backupPath.c_str());
-                PrintChanges(changes, "Nothing changed.");
+                // A restore is written only after its backup, so the read is there.
+                PrintChanges(ChangedAreaFields(device, writeArea(outcome.dumpAreaBefore), *bytes),
+                             "Nothing changed.");
                 return kExitDone;
             case GuardedWriteOutcome::Result::NotWritten:
             case GuardedWriteOutcome::Result::DeviceBusy:
@@ -131,7 +144,7 @@ int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const ch
         }
         CommandLineLink link(backend, device.VendorProductWord());
         std::optional<std::vector<uint8_t>> held;
-        if (!ConnectToDevice(link, device) || !(held = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device) || !(held = ReadArea(link, device.WriteArea()))) {
             return kExitFailed;
         }
         const std::vector<FieldChange> changes = ChangedAreaFields(device, *held, *bytes);

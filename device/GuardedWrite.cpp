@@ -1,5 +1,6 @@
 #include "device/GuardedWrite.h"
 
+#include <utility>
 #include <vector>
 
 #include "device/Backup.h"
@@ -51,6 +52,7 @@ bool BackUpDevice(DeviceLink& link, const GuardedWriteRequest& request,
     }
     outcome.backupPath = *path;
     outcome.restoreCommand = RestoreCommand(description, link.DevicePath(), *path);
+    outcome.dumpAreaBefore = std::move(before);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "device/DeviceDescription.h"
 
@@ -27,6 +28,9 @@ struct GuardedWriteOutcome {
     std::string backupPath;  // empty when no backup was saved
     std::string problem;     // what went wrong, for the message
     std::string restoreCommand;
+    // The dump area as the backup read it under the lock: what the write
+    // changed is told from it without reading the device again.
+    std::vector<std::uint8_t> dumpAreaBefore;
 
     bool Succeeded() const { return result == Result::Written; }
     // The detail line under "Cannot write EEPROM!": what went wrong, where the
