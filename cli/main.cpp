@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vyrncal: the calibration tools' work on files and devices, from the command
 // line, on the same code the tools run. Output is meant for people and scripts
 // alike.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiler settings shared by every target of the project, and the helper that
 # registers a GoogleTest executable with CTest.
 

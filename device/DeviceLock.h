@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One writer per device at a time: the tools and vyrncal hold a device's lock

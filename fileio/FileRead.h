@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Reading an input whole, in one pass, up to a bound: a FIFO or a pipe cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backup header parser on any bytes: a backup is a file in a folder the
 // user may have edited or been handed. What it takes must be whole (every
 // byte its block declares, inside the EEPROM) and must start as a backup, so

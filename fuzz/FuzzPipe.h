@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Bytes fed to the code under test through a pipe, as "cat file | vyrncal ..."

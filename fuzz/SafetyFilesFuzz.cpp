@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vyrncal's restore, verify and backups on any file: the first byte picks the
 // command, the device and whether the bytes come as a file or through a pipe;
 // the rest is the file. The restore runs dry against a simulated device, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vyrncal's file commands (check, convert, image) on any file: the first byte
 // picks the command, the program, the output and whether the file comes
 // through a pipe (read once, its size unknown), the rest is the file. A file

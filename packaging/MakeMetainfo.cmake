@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run at build time: writes a tool's AppStream metadata (OUTPUT) from its
 # template (TEMPLATE), the @NAME@ settings passed with -D filled in, and
 # @VYRN_RELEASES@ made from the Debian changelog (CHANGELOG), so that the

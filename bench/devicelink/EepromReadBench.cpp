@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReadEeprom(0, 63) against its floors, at 1000 and 8000 reports a second.
 //
 // In the simulator the device answers a command at once, so the floor is the

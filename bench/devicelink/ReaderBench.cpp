@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader thread against the simulated backend: lost reports at the
 // high-speed USB interrupt rate, also with every core busy, with and without
 // real-time scheduling; its cost per report beside a bare read loop; its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up benchmark: the least a Qt Widgets program
 // does to show a dialog with a line of text and a button (without any text
 // Qt would not even start its font handling, which no real dialog escapes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded into a program by the start-up benchmark (LD_PRELOAD), so that the
 // program itself needs no benchmark hook. Once the program's first
 // VYRN_PROBE_WINDOWS windows (default 1: its dialog; 2 with the simulated

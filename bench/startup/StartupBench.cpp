@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both programs' start against a bare Qt dialog program, started alternately
 // on the same platform so that the machine's load of the moment weighs on
 // both alike: the time from the start of the process to its windows on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programs' options, read by Qt's command-line parser: -h, --help,
 // --help-all, -v and --version as every Qt program has them, "--record=FILE"
 // beside "--record FILE", and a single dash as good as two. The usage and

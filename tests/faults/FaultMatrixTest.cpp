@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fault matrix: both programs against a misbehaving simulated device, one
 // row per fault. Every row, whatever the programs make of the fault in
 // detail, must end without a crash, with every transfer within the bound of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vyrncal against what an attacker or an unlucky user hands it: pipes, FIFOs,
 // files without a field, endless devices, state folders others may change,
 // links planted where the program saves, full disks and writers racing for

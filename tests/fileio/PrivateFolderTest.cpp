@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fileio/PrivateFolder.h"
 
 #include <gtest/gtest.h>

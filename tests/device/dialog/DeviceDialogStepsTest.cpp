@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both tools' calibration write against their simulated devices, with the
 // firmware faults a write can meet: the backup made before it, the read-back
 // after it, and what the user is told.
