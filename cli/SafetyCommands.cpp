@@ -112,8 +112,8 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
         // The backup's read, made under the device's lock, also tells what
         // the restore changed: the device is read once, and no other writer
         // can come between that read and this write.
-        const GuardedWriteOutcome outcome =
-            WriteCalibrationGuarded(link, {device, device.WriteArea().first, *bytes, "vyrncal"});
+        const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
+            link, {device, device.WriteArea().first, *bytes, "vyrncal", 0, nullptr});
         switch (outcome.result) {
             case GuardedWriteOutcome::Result::Written:
                 std::printf("Restored the %s's calibration from %s.\n", device.Name(), file);
