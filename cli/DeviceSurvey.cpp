@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DeviceSurvey.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "cli/Programs.h"
+#include "cli/Devices.h"
 #include "platform/gamectrl/GameControllers.h"
 
 namespace {
@@ -17,13 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* ToolOf(uint32_t word) {
-    if (word == ThrottleProgram::kVendorProductWord) {
-        return ThrottleProgram::kName;
-    }
-    if (word == JoystickProgram::kVendorProductWord) {
-        return JoystickProgram::kName;
-    }
-    return nullptr;
+    const DeviceProfile* profile = FindProfile(word);
+    return profile != nullptr ? profile->pszName : nullptr;
 }
 
 }  // namespace

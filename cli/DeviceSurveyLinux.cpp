@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The survey on Linux: the hidraw devices of sysfs, their names and serial
 // numbers from their uevent, opened as the tools open them.
 #include <fcntl.h>

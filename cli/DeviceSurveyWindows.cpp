@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The survey on Windows: the game controllers as DirectInput lists them, their
 // names and serial numbers from the HID class driver, opened as the tools open
 // them. Nothing of the places applies: Windows has no device nodes or udev.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DoctorCommand.h"
 
 #include <algorithm>
@@ -10,23 +11,12 @@
 #include <vector>
 
 #include "cli/DoctorReport.h"
-
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr char kReloadRules[] =
     "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw";
-
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
-}
 
 std::string Joined(const std::vector<std::string>& parts) {
     std::string joined;
@@ -92,7 +82,7 @@ TagState UaccessTag(const SystemPlaces& places, const SurveyedDevice& device) {
     if (number.empty() || !fs::exists(record, ec)) {
         return TagState::NoRecord;
     }
-    for (const std::string_view line : Lines(ReadText(record.string()))) {
+    for (const std::string_view line : TextLines(ReadText(record.string()))) {
         if (line == "G:uaccess" || line == "Q:uaccess") {
             return TagState::Tagged;
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // doctor on Windows: what applies there between a plugged-in device and a tool
 // that can use it. Windows has no device nodes, udev rules or login seats: a
 // device is present, it opens now or another program holds it (a sharing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/WatchTerminal.h"
 
 #include <poll.h>
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calfile/CalibrationWriter.h"
+#include "fileio/FileSave.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console on Windows: virtual-terminal sequences switched on for the
 // frames, line input, echo and Ctrl-C's processing switched off so that
 // Ctrl-C arrives as a key, and Ctrl-Break or the window's close told through
@@ -7,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "calfile/CalibrationWriter.h"
 #include "cli/WatchTerminal.h"
+#include "fileio/FileSave.h"
 
 namespace {
 

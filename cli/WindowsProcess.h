@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What vyrncal sets up first on Windows, so that it behaves as on Linux: its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build, cross-compiled with mingw-w64 (cmake/windows/) and run
 # under Wine: the same libraries and tests as on Linux, with the backends of
 # platform/ that use the system's own services. Included from the top-level

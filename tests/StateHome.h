@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Points the state folder's base (XDG_STATE_HOME; LOCALAPPDATA on Windows) at

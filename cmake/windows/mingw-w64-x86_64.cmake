@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads, so that
 # std::thread and std::mutex work). Used on its own, or chain-loaded by the Qt
 # for Windows' own toolchain file when that Qt is at hand (dev build-windows).

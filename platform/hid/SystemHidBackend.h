@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The HID backend of the system the program runs on: hidraw on Linux, the HID

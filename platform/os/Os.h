@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The few calls on files, processes and clocks that differ between Linux and
@@ -5,7 +6,6 @@
 // UTF-8 everywhere; on Windows they reach the system as UTF-16, so that any
 // name the user can type opens.
 
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -22,20 +22,9 @@ inline constexpr char kPathSeparators[] = "/";
 // are (binary mode). -1 with errno on failure.
 int OpenFile(const std::string& path, int flags, int mode = 0666);
 
-// fopen() of path with mode; on Windows add "b" to mode for bytes as they are.
-std::FILE* OpenStream(const std::string& path, const char* mode);
-
 // std::filesystem's path of a UTF-8 name, and the UTF-8 name of a path.
 std::filesystem::path PathOf(const std::string& name);
 std::string NameOf(const std::filesystem::path& path);
-
-// unlink() of path: false with errno when it fails.
-bool RemoveFile(const std::string& path);
-
-// Gives the file at from the name to, only where no file has that name yet;
-// from's name is gone afterwards. False with errno (EEXIST when the name is
-// taken) otherwise, and from stays.
-bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // strftime() of when in local time; %z is the offset as +hhmm on every system.
 std::string FormatLocalTime(std::time_t when, const char* format);
@@ -45,8 +34,3 @@ std::time_t UtcSeconds(std::tm utc);
 
 // This process's id, for names of temporary files.
 long ProcessId();
-
-// Raises the calling thread's priority one step above normal. An ordinary user
-// may not raise it on Linux; the thread then runs at normal priority, which
-// serves as well.
-void RaiseThreadPriority();

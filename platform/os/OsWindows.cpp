@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -33,35 +34,12 @@ int OpenFile(const std::string& path, int flags, int mode) {
     return fd;
 }
 
-std::FILE* OpenStream(const std::string& path, const char* mode) {
-    const std::wstring wide = WideFromUtf8(path);
-    std::FILE* stream = _wfopen(wide.c_str(), WideFromUtf8(std::string(mode) + "N").c_str());
-    if (stream == nullptr) {
-        TellFolder(wide);
-    }
-    return stream;
-}
-
 std::filesystem::path PathOf(const std::string& name) {
     return WideFromUtf8(name);
 }
 
 std::string NameOf(const std::filesystem::path& path) {
     return Utf8FromWide(path.wstring());
-}
-
-bool RemoveFile(const std::string& path) {
-    return _wunlink(WideFromUtf8(path).c_str()) == 0;
-}
-
-// A move without MOVEFILE_REPLACE_EXISTING fails where the name is taken.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
-                     MOVEFILE_WRITE_THROUGH)) {
-        errno = ErrnoOfWindowsError(GetLastError());
-        return false;
-    }
-    return true;
 }
 
 // The C runtime's %z is the zone's name: the offset is put in before strftime
@@ -98,8 +76,4 @@ std::time_t UtcSeconds(std::tm utc) {
 
 long ProcessId() {
     return static_cast<long>(GetCurrentProcessId());
-}
-
-void RaiseThreadPriority() {
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // UTF-8 names and texts as the wide (UTF-16) calls of Windows take and give them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time limits and clocks of platform/sync: the same on every system.
 #include "platform/sync/Event.h"
 

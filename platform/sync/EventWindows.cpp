@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Events on Windows are the system's own: an auto-reset event is taken by the
 // one wait that sees it, exactly the contract, so nothing is kept beside it.
 #include <windows.h>

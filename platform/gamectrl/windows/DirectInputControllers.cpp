@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gamectrl/windows/DirectInputControllers.h"
 
 #define DIRECTINPUT_VERSION 0x0800
