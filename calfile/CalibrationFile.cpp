@@ -6,7 +6,6 @@
 
 #include "fileio/FileRead.h"
 
-
 namespace {
 
 bool IsKeyBlank(char c) {
