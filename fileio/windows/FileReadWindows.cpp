@@ -7,10 +7,9 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <new>
-#include <stdexcept>
 
 #include "fileio/FileRead.h"
+#include "fileio/ReadInChunks.h"
 #include "platform/os/Os.h"
 
 namespace {
@@ -23,32 +22,9 @@ bool ReadDescriptor(int fd, std::string& bytes, const FileReadOptions& options) 
         errno = EINVAL;
         return false;
     }
-    try {
-        char chunk[65536];
-        for (;;) {
-            const int count = _read(fd, chunk, sizeof chunk);
-            if (count < 0) {
-                break;
-            }
-            if (count == 0) {
-                return true;
-            }
-            if (bytes.size() + static_cast<std::size_t>(count) > options.maxBytes) {
-                errno = EFBIG;
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(count));
-        }
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-    } catch (const std::length_error&) {
-        errno = ENOMEM;
-    }
-    const int savedErrno = errno;
-    bytes.clear();
-    bytes.shrink_to_fit();
-    errno = savedErrno;
-    return false;
+    return ReadInChunks(bytes, options.maxBytes, 0, [&](char* chunk, std::size_t size) -> long {
+        return _read(fd, chunk, static_cast<unsigned>(size));
+    });
 }
 
 }  // namespace
