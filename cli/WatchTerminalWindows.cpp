@@ -82,6 +82,8 @@ WatchTerminal::~WatchTerminal() {
         SetConsoleMode(state.input, state.savedInputMode);
     }
     SetConsoleCtrlHandler(OnControl, FALSE);
+    CloseHandle(g_ended);
+    g_ended = nullptr;
 }
 
 bool WatchTerminal::OutputIsTerminal() {
