@@ -46,7 +46,11 @@ std::string LockFolder() {
 
 bool MakePrivateFolder(const std::string& path, std::string& reason) {
     if (path.empty()) {
+#ifdef _WIN32
+        reason = "LOCALAPPDATA names no folder";
+#else
         reason = "neither XDG_STATE_HOME nor HOME names a folder";
+#endif
         return false;
     }
     // What lies in the state folder is checked from the state folder down; a
