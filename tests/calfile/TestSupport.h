@@ -125,7 +125,20 @@ inline std::vector<std::string> StatementKeys(const char* path) {
 
 // A stream holding bytes, as a caller hands an opened file to the reader.
 inline std::FILE* StreamOf(std::string_view bytes) {
+#ifdef _WIN32
+    // The C runtime's tmpfile() numbers its files per process in the drive's
+    // root, so test processes running side by side take each other's names.
+    std::FILE* stream = nullptr;
+    std::random_device random;
+    for (int attempt = 0; attempt < 10 && stream == nullptr; ++attempt) {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() /
+            ("vyrn-stream-" + std::to_string(random()) + "-" + std::to_string(random()) + ".tmp");
+        stream = _wfopen(path.c_str(), L"w+bTD");  // deleted when closed, as tmpfile()'s
+    }
+#else
     std::FILE* stream = std::tmpfile();
+#endif
     if (stream != nullptr) {
         std::fwrite(bytes.data(), 1, bytes.size(), stream);
         std::rewind(stream);
