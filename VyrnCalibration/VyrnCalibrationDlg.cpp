@@ -12,7 +12,7 @@
 #include "platform/ui/Utf8.h"
 #include "platform/ui/WizardKeys.h"
 
-// Compiled into this library from VyrnCalibration.qrc; a static library has
+// Compiled into this library from the pictures of res/; a static library has
 // to register its resources itself.
 static void InitThrottleResources() {
     Q_INIT_RESOURCE(VyrnCalibration);

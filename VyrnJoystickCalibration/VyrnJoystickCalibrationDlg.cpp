@@ -13,7 +13,7 @@
 #include "platform/ui/Utf8.h"
 #include "platform/ui/WizardKeys.h"
 
-// Compiled into this library from VyrnJoystickCalibration.qrc; a static
+// Compiled into this library from the pictures of res/; a static
 // library has to register its resources itself.
 static void InitJoystickResources() {
     Q_INIT_RESOURCE(VyrnJoystickCalibration);
