@@ -8,6 +8,11 @@
 //   --windows before FOLDER           only the dialogs and panels, no message box: what
 //                                     two platforms' pictures must share (a message box
 //                                     sizes itself by the platform)
+//   --tolerance PERCENT before FOLDER the share of pixels that may differ clearly in a
+//                                     check (another platform draws other glyphs)
+//   --eeprom OUT before FOLDER        also saves READ EEPROM's dump after each tool's
+//                                     calibration and the EEPROM the walk left in OUT,
+//                                     to compare two builds' walks
 //
 // It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another.
 
@@ -31,6 +36,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,6 +60,11 @@ QDir g_output;
 constexpr std::time_t kBackupTime = 1'800'000'000;
 bool g_bCheck = false;
 bool g_bBoxes = true;
+double g_allowedShare = 0.0005;  // 0.05 %
+double g_largestShare = 0.0;
+QString g_largestShareOf;
+QDir g_eepromOutput;
+bool g_bEeprom = false;
 int g_nFailures = 0;
 
 void Fail(const QString& what) {
@@ -65,14 +76,13 @@ void Fail(const QString& what) {
 // same size and at most a few pixels differ clearly: another build of the font
 // renderer may shade the edges of the glyphs a little differently, but a
 // changed text, control or picture changes far more pixels than that.
-bool LooksTheSame(const QImage& committed, const QImage& shown) {
+bool LooksTheSame(const QImage& committed, const QImage& shown, const QString& name) {
     if (committed.size() != shown.size()) {
         return false;
     }
     const QImage a = committed.convertToFormat(QImage::Format_ARGB32);
     const QImage b = shown.convertToFormat(QImage::Format_ARGB32);
-    constexpr int kClearDifference = 64;                           // of 255, in any channel
-    const qint64 allowed = qint64{a.width()} * a.height() / 2000;  // 0.05 %
+    constexpr int kClearDifference = 64;  // of 255, in any channel
     qint64 different = 0;
     for (int y = 0; y < a.height(); ++y) {
         const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
@@ -85,7 +95,12 @@ bool LooksTheSame(const QImage& committed, const QImage& shown) {
             different += delta > kClearDifference ? 1 : 0;
         }
     }
-    return different <= allowed;
+    const double share = static_cast<double>(different) / (qint64{a.width()} * a.height());
+    if (share > g_largestShare) {
+        g_largestShare = share;
+        g_largestShareOf = name;
+    }
+    return share <= g_allowedShare;
 }
 
 void Store(const QImage& image, const QString& name) {
@@ -96,7 +111,7 @@ void Store(const QImage& image, const QString& name) {
         }
         return;
     }
-    if (!LooksTheSame(QImage(path), image)) {
+    if (!LooksTheSame(QImage(path), image, name)) {
         Fail(QStringLiteral("%1 is not what the program shows now: run docs/make-screenshots")
                  .arg(path));
     }
@@ -144,7 +159,11 @@ public:
         m_poll.start(10);
     }
 
-    void Expect(const QString& name) { m_name = name; }
+    // bStore false: the box is dismissed without a picture of it.
+    void Expect(const QString& name, bool bStore = true) {
+        m_name = name;
+        m_bStore = bStore;
+    }
     bool Grabbed() const { return m_name.isEmpty(); }
 
 private:
@@ -156,7 +175,7 @@ private:
         if (m_name.isEmpty()) {
             Fail(QStringLiteral("an unexpected message box: %1").arg(box->text()));
         } else {
-            if (g_bBoxes) {
+            if (g_bBoxes && m_bStore) {
                 Save(*box, m_name);
             }
             m_name.clear();
@@ -171,6 +190,30 @@ private:
 
     QTimer m_poll;
     QString m_name;
+    bool m_bStore = true;
+};
+
+// The prompts a user meets, but for the save dialog, which with --eeprom saves
+// into its folder under the name the dialog offers.
+class WalkPrompts final : public ui::UserPrompts {
+public:
+    void ShowMessage(QWidget* owner, const QString& text, const QString& caption,
+                     ui::MessageIcon icon, const QString& detail) override {
+        m_boxes.ShowMessage(owner, text, caption, icon, detail);
+    }
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override {
+        return m_boxes.AskYesNo(owner, text, caption);
+    }
+    std::optional<QString> AskSavePath(QWidget* owner,
+                                       const ui::SaveFileSettings& settings) override {
+        if (!g_bEeprom) {
+            return m_boxes.AskSavePath(owner, settings);
+        }
+        return g_eepromOutput.filePath(settings.initialFileName);
+    }
+
+private:
+    ui::QtUserPrompts m_boxes;
 };
 
 // A folder for the program to run in, holding its defaults file when sample
@@ -250,9 +293,32 @@ struct SimulatedTool {
     const std::shared_ptr<Model> model = std::make_shared<Model>();
     const SimHidBackend::DeviceId id;
     Panel panel;
-    ui::QtUserPrompts prompts;
+    WalkPrompts prompts;
     Dialog dialog;
 };
+
+// READ EEPROM, its dump saved as the user saves it.
+template <class Tool>
+void SaveDump(Tool& tool) {
+    dynamic_cast<QAbstractButton*>(tool.dialog.Control(IDC_READ_EEPROM))->click();
+}
+
+// With --eeprom: the whole EEPROM the calibration left on the device, as
+// NAME-eeprom.txt, 16 bytes in hex a line.
+void SaveEeprom(const FirmwareModel& model, const QString& name) {
+    if (!g_bEeprom) {
+        return;
+    }
+    QFile file(g_eepromOutput.filePath(name + QStringLiteral("-eeprom.txt")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        Fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+        return;
+    }
+    const auto eeprom = model.Eeprom();
+    for (size_t i = 0; i < eeprom.size(); ++i) {
+        file.write(QByteArray::number(eeprom[i] | 0x100, 16).mid(1) + (i % 16 == 15 ? "\n" : " "));
+    }
+}
 
 // The six steps of the throttle that end with SPACE.
 constexpr int kThrottleSteps = 6;
@@ -288,6 +354,9 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
     auto& panel = tool.panel;
     Save(dialog, QStringLiteral("throttle-step1"));
     SaveSideBySide(dialog, panel, QStringLiteral("throttle-simulate"));
+    if (g_bEeprom) {
+        SaveDump(tool);
+    }
 
     for (int step = 0; step < kThrottleSteps; ++step) {
         MoveThrottleForStep(tool, step);
@@ -306,6 +375,7 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
     }
     LetPanelRefresh();
     Save(panel, QStringLiteral("throttle-panel"));
+    SaveEeprom(*tool.model, QStringLiteral("throttle"));
 
     // Step 7: the user unplugs the throttle; the tool says it is done.
     boxes.Expect(QStringLiteral("throttle-completed"));
@@ -321,6 +391,14 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
     auto& dialog = tool.dialog;
     auto& panel = tool.panel;
     Save(dialog, QStringLiteral("joystick-step1"));
+    if (g_bEeprom) {
+        // The joystick's READ EEPROM also shows what it read.
+        boxes.Expect(QStringLiteral("joystick-read-data"), false);
+        SaveDump(tool);
+        if (!boxes.Grabbed()) {
+            Fail(QStringLiteral("no \"READ DATA\" box from the joystick's READ EEPROM"));
+        }
+    }
 
     struct Step {
         uint16_t x, y;
@@ -359,6 +437,7 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
     }
     LetPanelRefresh();
     Save(panel, QStringLiteral("joystick-panel"));
+    SaveEeprom(*tool.model, QStringLiteral("joystick"));
     dialog.close();
 }
 
@@ -435,12 +514,26 @@ void FailureBoxes(MessageBoxGrabber& boxes) {
 
 int main(int argc, char** argv) {
     int nArg = 1;
-    g_bCheck = nArg < argc && std::strcmp(argv[nArg], "--check") == 0;
-    nArg += g_bCheck ? 1 : 0;
-    g_bBoxes = !(nArg < argc && std::strcmp(argv[nArg], "--windows") == 0);
-    nArg += g_bBoxes ? 0 : 1;
+    for (; nArg + 1 < argc; ++nArg) {
+        const char* option = argv[nArg];
+        if (std::strcmp(option, "--check") == 0) {
+            g_bCheck = true;
+        } else if (std::strcmp(option, "--windows") == 0) {
+            g_bBoxes = false;
+        } else if (std::strcmp(option, "--tolerance") == 0 && nArg + 2 < argc) {
+            g_allowedShare = std::atof(argv[++nArg]) / 100;
+        } else if (std::strcmp(option, "--eeprom") == 0 && nArg + 2 < argc) {
+            g_bEeprom = true;
+            // Absolute: the programs run in folders of their own.
+            g_eepromOutput = QDir(QDir(QString::fromLocal8Bit(argv[++nArg])).absolutePath());
+        } else {
+            break;
+        }
+    }
     if (argc != nArg + 1) {
-        std::fprintf(stderr, "usage: vyrn_screenshots [--check] [--windows] FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: vyrn_screenshots [--check] [--windows] [--tolerance PERCENT] "
+                     "[--eeprom OUT] FOLDER\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -451,6 +544,10 @@ int main(int argc, char** argv) {
     g_output = QDir(QDir(QString::fromLocal8Bit(argv[argc - 1])).absolutePath());
     if (!g_bCheck && !g_output.mkpath(QStringLiteral("."))) {
         Fail(QStringLiteral("cannot make %1").arg(g_output.path()));
+        return 1;
+    }
+    if (g_bEeprom && !g_eepromOutput.mkpath(QStringLiteral("."))) {
+        Fail(QStringLiteral("cannot make %1").arg(g_eepromOutput.path()));
         return 1;
     }
     // The tools keep backups and the simulated EEPROMs in the user's state
@@ -469,5 +566,9 @@ int main(int argc, char** argv) {
         FailureBoxes(boxes);
     }
     QDir(state).removeRecursively();
+    if (g_bCheck && !g_largestShareOf.isEmpty()) {
+        std::printf("vyrn_screenshots: at most %.2f %% of the pixels differ clearly (%s)\n",
+                    g_largestShare * 100, qPrintable(g_largestShareOf));
+    }
     return g_nFailures == 0 ? 0 : 1;
 }
