@@ -72,12 +72,29 @@ Function un.onInit
     !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 
-; The PATH of the install mode into $0: the user's own, or the system's.
+; The PATH of the install mode into $0: the user's own, or the system's. $1
+; is 1 when the PATH is there but could not be read: the installer's strings
+; hold NSIS_MAX_STRLEN characters, and a longer value reads as nothing.
+!macro ReadPathOf ROOT KEY
+    ClearErrors
+    ReadRegStr $0 ${ROOT} "${KEY}" "Path"
+    StrCpy $1 ""
+    ${If} ${Errors}
+        ; Not there, or too long: only the list of the key's values tells which.
+        StrCpy $2 0
+        ${Do}
+            EnumRegValue $3 ${ROOT} "${KEY}" $2
+            ${IfThen} $3 == "Path" ${|} StrCpy $1 1 ${|}
+            IntOp $2 $2 + 1
+        ${LoopUntil} $3 == ""
+    ${EndIf}
+!macroend
+
 !macro ReadPath
     ${If} $MultiUser.InstallMode == "AllUsers"
-        ReadRegStr $0 HKLM "${SYSTEM_ENVIRONMENT}" "Path"
+        !insertmacro ReadPathOf HKLM "${SYSTEM_ENVIRONMENT}"
     ${Else}
-        ReadRegStr $0 HKCU "Environment" "Path"
+        !insertmacro ReadPathOf HKCU "Environment"
     ${EndIf}
 !macroend
 
@@ -91,11 +108,12 @@ FunctionEnd
     SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 !macroend
 
-; The installer's strings hold NSIS_MAX_STRLEN characters: a PATH read that
-; long may have been cut, and written back it would lose the rest. Such a
-; PATH is left as it is, and the user told what to do by hand.
+; A PATH that cannot be read whole, or would not fit a string with the
+; change, is left as it is: written back it would lose the rest. The user is
+; told what to do by hand.
 !macro RefuseLongPath LENGTH WHAT
-    ${If} ${LENGTH} >= ${NSIS_MAX_STRLEN}
+    ${If} $1 == 1
+    ${OrIf} ${LENGTH} >= ${NSIS_MAX_STRLEN}
         MessageBox MB_OK|MB_ICONEXCLAMATION "The PATH is too long to be changed here. \
             ${WHAT}" /SD IDOK
         Return
@@ -104,13 +122,12 @@ FunctionEnd
 
 Function AddToPath
     !insertmacro ReadPath
-    ${StrStr} $1 ";$0;" ";$INSTDIR;"
-    ${If} $1 != ""
+    StrLen $2 "$0;$INSTDIR"
+    !insertmacro RefuseLongPath $2 "To run vyrncal in a console, add $INSTDIR to it."
+    ${StrStr} $2 ";$0;" ";$INSTDIR;"
+    ${If} $2 != ""
         Return  ; there from an earlier install
     ${EndIf}
-    StrLen $1 "$0;$INSTDIR"
-    IntOp $1 $1 + 1
-    !insertmacro RefuseLongPath $1 "To run vyrncal in a console, add $INSTDIR to it."
     ${If} $0 == ""
         StrCpy $0 "$INSTDIR"
     ${Else}
@@ -121,19 +138,18 @@ FunctionEnd
 
 Function un.RemoveFromPath
     !insertmacro ReadPath
-    StrLen $1 $0
-    IntOp $1 $1 + 1
-    !insertmacro RefuseLongPath $1 "Remove $INSTDIR from it by hand."
+    StrLen $2 ";$0;"
+    !insertmacro RefuseLongPath $2 "Remove $INSTDIR from it by hand."
     ; Each entry that is the installation folder goes, however often it is there.
-    StrCpy $2 $0
+    StrCpy $4 $0
     StrCpy $0 ";$0;"
     ${Do}
-        StrCpy $1 $0
+        StrCpy $2 $0
         ${UnStrRep} $0 $0 ";$INSTDIR;" ";"
-    ${LoopUntil} $0 == $1
+    ${LoopUntil} $0 == $2
     StrCpy $0 $0 "" 1
     StrCpy $0 $0 -1
-    ${If} $0 != $2
+    ${If} $0 != $4
         !insertmacro WritePath
     ${EndIf}
 FunctionEnd
