@@ -8,13 +8,18 @@
 //   --windows before FOLDER           only the dialogs and panels, no message box: what
 //                                     two platforms' pictures must share (a message box
 //                                     sizes itself by the platform)
-//   --tolerance PERCENT before FOLDER the share of pixels that may differ clearly in a
-//                                     check (another platform draws other glyphs)
+//   --dialogs before FOLDER           only the dialogs: what two systems' pictures must
+//                                     share (the panels lay themselves out in the
+//                                     system's own font)
+//   --blocks before FOLDER            a check compares the averages of blocks of pixels,
+//                                     for another system, which shades the glyphs'
+//                                     edges otherwise
 //   --eeprom OUT before FOLDER        also saves READ EEPROM's dump after each tool's
 //                                     calibration and the EEPROM the walk left in OUT,
 //                                     to compare two builds' walks
 //
-// It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another.
+// It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another; on
+// Windows on the desktop.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,9 +65,10 @@ QDir g_output;
 constexpr std::time_t kBackupTime = 1'800'000'000;
 bool g_bCheck = false;
 bool g_bBoxes = true;
-double g_allowedShare = 0.0005;  // 0.05 %
-double g_largestShare = 0.0;
-QString g_largestShareOf;
+bool g_bPanels = true;
+bool g_bBlocks = false;
+int g_nLargestBlockDifference = 0;
+QString g_largestBlockDifferenceOf;
 QDir g_eepromOutput;
 bool g_bEeprom = false;
 int g_nFailures = 0;
@@ -76,13 +82,14 @@ void Fail(const QString& what) {
 // same size and at most a few pixels differ clearly: another build of the font
 // renderer may shade the edges of the glyphs a little differently, but a
 // changed text, control or picture changes far more pixels than that.
-bool LooksTheSame(const QImage& committed, const QImage& shown, const QString& name) {
+bool LooksTheSame(const QImage& committed, const QImage& shown) {
     if (committed.size() != shown.size()) {
         return false;
     }
     const QImage a = committed.convertToFormat(QImage::Format_ARGB32);
     const QImage b = shown.convertToFormat(QImage::Format_ARGB32);
-    constexpr int kClearDifference = 64;  // of 255, in any channel
+    constexpr int kClearDifference = 64;                           // of 255, in any channel
+    const qint64 allowed = qint64{a.width()} * a.height() / 2000;  // 0.05 %
     qint64 different = 0;
     for (int y = 0; y < a.height(); ++y) {
         const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
@@ -95,12 +102,43 @@ bool LooksTheSame(const QImage& committed, const QImage& shown, const QString& n
             different += delta > kClearDifference ? 1 : 0;
         }
     }
-    const double share = static_cast<double>(different) / (qint64{a.width()} * a.height());
-    if (share > g_largestShare) {
-        g_largestShare = share;
-        g_largestShareOf = name;
+    return different <= allowed;
+}
+
+// Another system's screenshot shows the same when it has the same size (the
+// layout) and the average of each block of about 8 x 8 pixels lies within 20 % in
+// every channel: its glyphs of the same font are shaded otherwise at their
+// edges, which averages out, while a line of text, a control or a picture
+// more, less or moved changes a hundred blocks or more.
+bool BlocksLookTheSame(const QImage& committed, const QImage& shown, const QString& name) {
+    if (committed.size() != shown.size()) {
+        return false;
     }
-    return share <= g_allowedShare;
+    constexpr int kBlock = 8;
+    constexpr int kAllowedDifference = 51;  // 20 % of 255, in any channel's average
+    const QSize blocks((committed.width() + kBlock - 1) / kBlock,
+                       (committed.height() + kBlock - 1) / kBlock);
+    // Qt's smooth scaling down averages the pixels each block covers.
+    const auto averages = [&](const QImage& image) {
+        return image.convertToFormat(QImage::Format_ARGB32)
+            .scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage a = averages(committed);
+    const QImage b = averages(shown);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest =
+                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    if (largest > g_nLargestBlockDifference) {
+        g_nLargestBlockDifference = largest;
+        g_largestBlockDifferenceOf = name;
+    }
+    return largest <= kAllowedDifference;
 }
 
 void Store(const QImage& image, const QString& name) {
@@ -111,7 +149,8 @@ void Store(const QImage& image, const QString& name) {
         }
         return;
     }
-    if (!LooksTheSame(QImage(path), image, name)) {
+    const QImage committed(path);
+    if (!(g_bBlocks ? BlocksLookTheSame(committed, image, name) : LooksTheSame(committed, image))) {
         Fail(QStringLiteral("%1 is not what the program shows now: run docs/make-screenshots")
                  .arg(path));
     }
@@ -353,7 +392,9 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
     auto& dialog = tool.dialog;
     auto& panel = tool.panel;
     Save(dialog, QStringLiteral("throttle-step1"));
-    SaveSideBySide(dialog, panel, QStringLiteral("throttle-simulate"));
+    if (g_bPanels) {
+        SaveSideBySide(dialog, panel, QStringLiteral("throttle-simulate"));
+    }
     if (g_bEeprom) {
         SaveDump(tool);
     }
@@ -374,7 +415,9 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
         Save(dialog, QStringLiteral("throttle-step%1").arg(step + 2));
     }
     LetPanelRefresh();
-    Save(panel, QStringLiteral("throttle-panel"));
+    if (g_bPanels) {
+        Save(panel, QStringLiteral("throttle-panel"));
+    }
     SaveEeprom(*tool.model, QStringLiteral("throttle"));
 
     // Step 7: the user unplugs the throttle; the tool says it is done.
@@ -436,7 +479,9 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
         Fail(QStringLiteral("no summary box at the end of the joystick's steps"));
     }
     LetPanelRefresh();
-    Save(panel, QStringLiteral("joystick-panel"));
+    if (g_bPanels) {
+        Save(panel, QStringLiteral("joystick-panel"));
+    }
     SaveEeprom(*tool.model, QStringLiteral("joystick"));
     dialog.close();
 }
@@ -520,8 +565,11 @@ int main(int argc, char** argv) {
             g_bCheck = true;
         } else if (std::strcmp(option, "--windows") == 0) {
             g_bBoxes = false;
-        } else if (std::strcmp(option, "--tolerance") == 0 && nArg + 2 < argc) {
-            g_allowedShare = std::atof(argv[++nArg]) / 100;
+        } else if (std::strcmp(option, "--dialogs") == 0) {
+            g_bBoxes = false;
+            g_bPanels = false;
+        } else if (std::strcmp(option, "--blocks") == 0) {
+            g_bBlocks = true;
         } else if (std::strcmp(option, "--eeprom") == 0 && nArg + 2 < argc) {
             g_bEeprom = true;
             // Absolute: the programs run in folders of their own.
@@ -532,13 +580,17 @@ int main(int argc, char** argv) {
     }
     if (argc != nArg + 1) {
         std::fprintf(stderr,
-                     "usage: vyrn_screenshots [--check] [--windows] [--tolerance PERCENT] "
+                     "usage: vyrn_screenshots [--check] [--windows | --dialogs] [--blocks] "
                      "[--eeprom OUT] FOLDER\n");
         return 2;
     }
+#ifndef _WIN32
+    // On Windows Qt's offscreen platform finds no fonts: there the dialogs are
+    // walked on the desktop.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#endif
     QApplication application(argc, argv);
     // Absolute: the programs run in folders of their own.
     g_output = QDir(QDir(QString::fromLocal8Bit(argv[argc - 1])).absolutePath());
@@ -566,9 +618,9 @@ int main(int argc, char** argv) {
         FailureBoxes(boxes);
     }
     QDir(state).removeRecursively();
-    if (g_bCheck && !g_largestShareOf.isEmpty()) {
-        std::printf("vyrn_screenshots: at most %.2f %% of the pixels differ clearly (%s)\n",
-                    g_largestShare * 100, qPrintable(g_largestShareOf));
+    if (g_bBlocks && g_bCheck) {
+        std::printf("vyrn_screenshots: the blocks' averages differ by %d of 255 at the most (%s)\n",
+                    g_nLargestBlockDifference, qPrintable(g_largestBlockDifferenceOf));
     }
     return g_nFailures == 0 ? 0 : 1;
 }
