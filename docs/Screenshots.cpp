@@ -109,7 +109,7 @@ bool LooksTheSame(const QImage& committed, const QImage& shown) {
 // layout) and the average of each block of about 8 x 8 pixels lies within 20 % in
 // every channel: its glyphs of the same font are shaded otherwise at their
 // edges, which averages out, while a line of text, a control or a picture
-// more, less or moved changes a hundred blocks or more.
+// more, less or moved changes the blocks it covers by far more.
 bool BlocksLookTheSame(const QImage& committed, const QImage& shown, const QString& name) {
     if (committed.size() != shown.size()) {
         return false;
