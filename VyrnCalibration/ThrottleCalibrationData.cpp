@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "calfile/CalibrationWriter.h"
 #include "calfile/LoadFailure.h"
+#include "fileio/FileSave.h"
 
 namespace {
 
@@ -80,21 +82,7 @@ constexpr std::size_t kSerialNumOffset = 3;
 constexpr std::size_t kSlewXCentreOffset = 30;
 constexpr std::size_t kSlewYCentreOffset = 32;
 
-// The throttle stores multi-byte values high byte first.
-std::uint32_t GetBigEndian(std::span<const std::uint8_t> bytes) {
-    std::uint32_t value = 0;
-    for (const std::uint8_t byte : bytes) {
-        value = value << 8 | byte;
-    }
-    return value;
-}
-
-void PutBigEndian(std::span<std::uint8_t> bytes, std::uint32_t value) {
-    for (std::size_t i = bytes.size(); i-- > 0;) {
-        bytes[i] = static_cast<std::uint8_t>(value);
-        value >>= 8;
-    }
-}
+constexpr ByteOrder kOrder = kThrottleProfile.byteOrder;
 
 constexpr char kFileTitle[] = "Orvik Vyrn Throttle Calibration Tool - Output/Configuration file.";
 
@@ -117,22 +105,24 @@ void EncodeThrottleImage(const ThrottleCalibrationData& record, std::uint16_t wS
                          std::span<std::uint8_t, kThrottleImageSize> image) {
     std::ranges::fill(image, 0);
     for (const ImageField& entry : kWrittenFields) {
-        PutBigEndian(image.subspan(entry.offset, FieldByteCount(entry.field)),
-                     static_cast<std::uint32_t>(FieldValue(record, entry.field)));
+        PutUnsigned(image.subspan(entry.offset, FieldByteCount(entry.field)),
+                    static_cast<std::uint32_t>(FieldValue(record, entry.field)), kOrder);
     }
     // The device takes the slew centres captured during the calibration, not
     // the values that the defaults file gave.
-    PutBigEndian(image.subspan(kSlewXCentreOffset, 2), wSlewXCentre);
-    PutBigEndian(image.subspan(kSlewYCentreOffset, 2), wSlewYCentre);
+    PutUnsigned(image.subspan(kSlewXCentreOffset, 2), wSlewXCentre, kOrder);
+    PutUnsigned(image.subspan(kSlewYCentreOffset, 2), wSlewYCentre, kOrder);
 }
 
 void DecodeThrottleImage(std::span<const std::uint8_t, kThrottleImageSize> image,
                          ThrottleCalibrationData& record) {
-    record.FW_Checksum = GetBigEndian(image.subspan(kFwChecksumOffset, kFwChecksumBytes));
-    record.SerialNum = GetBigEndian(image.subspan(kSerialNumOffset, sizeof record.SerialNum));
+    record.FW_Checksum = GetUnsigned(image.subspan(kFwChecksumOffset, kFwChecksumBytes), kOrder);
+    record.SerialNum =
+        GetUnsigned(image.subspan(kSerialNumOffset, sizeof record.SerialNum), kOrder);
     for (const ImageField& entry : kWrittenFields) {
-        StoreFieldValue(record, entry.field,
-                        GetBigEndian(image.subspan(entry.offset, FieldByteCount(entry.field))));
+        StoreFieldValue(
+            record, entry.field,
+            GetUnsigned(image.subspan(entry.offset, FieldByteCount(entry.field)), kOrder));
     }
 }
 
@@ -179,17 +169,36 @@ std::string FormatThrottleFile(const ThrottleCalibrationData& record) {
 }
 
 int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& record) {
-    return SaveCalibrationText(path, FormatThrottleFile(record));
+    return SaveFile(path, FormatThrottleFile(record));
 }
 
-int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
-                     std::uint16_t& wSlewYCentre, const CalibrationReadObserver* observer) {
+namespace {
+
+void StartThrottleLoad(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
+                       std::uint16_t& wSlewYCentre) {
     wSlewYCentre = kSlewCentreStart;
     wSlewXCentre = kSlewCentreStart;
     record = ThrottleCalibrationData{};
     record.nIdle_Btn_Start_Ratio = kIdleBtnStartRatioDefault;
     record.nIdle_Btn_Stop_Ratio = kIdleBtnStopRatioDefault;
+}
+
+}  // namespace
+
+int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
+                     std::uint16_t& wSlewYCentre, const CalibrationReadObserver* observer) {
+    StartThrottleLoad(record, wSlewXCentre, wSlewYCentre);
     return LoadCalibrationFile(path, SetThrottleField, record, observer);
+}
+
+void LoadThrottleText(std::string_view text, ThrottleCalibrationData& record,
+                      std::uint16_t& wSlewXCentre, std::uint16_t& wSlewYCentre,
+                      const CalibrationReadObserver* observer) {
+    StartThrottleLoad(record, wSlewXCentre, wSlewYCentre);
+    ReadCalibrationText(
+        text,
+        [&](std::string_view key, std::uint32_t value) { SetThrottleField(record, key, value); },
+        observer);
 }
 
 void LoadThrottleDefaults(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,

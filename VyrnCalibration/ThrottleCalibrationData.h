@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The throttle's calibration record: every value of its calibration memory,
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "VyrnCalibration/ThrottleProfile.h"
 #include "calfile/CalibrationFile.h"
 #include "calfile/CalibrationKeys.h"
 
@@ -60,11 +62,13 @@ struct ThrottleCalibrationData {
 };
 
 inline constexpr char kThrottleToolTitle[] = "Tarsel Calibration Tool  (Version 1.07)";
-inline constexpr char kThrottleDefaultsFileName[] = "vyrn_calibration.txt";
+inline constexpr const char* kThrottleDefaultsFileName = kThrottleProfile.pszDefaultsFileName;
 
-// The image covers EEPROM addresses 0 to 62; a calibration writes 18 to 62.
-inline constexpr std::size_t kThrottleImageSize = 63;
-inline constexpr std::size_t kThrottleFirstWrittenAddress = 18;
+// The image covers the dump area from address 0; a calibration writes its end.
+inline constexpr std::size_t kThrottleImageSize = kThrottleProfile.dumpArea.count;
+inline constexpr std::size_t kThrottleFirstWrittenAddress = kThrottleProfile.writeArea.first;
+static_assert(kThrottleProfile.dumpArea.first == 0 &&
+              kThrottleProfile.writeArea.End() == kThrottleImageSize);
 inline constexpr std::uint16_t kSlewCentreStart = 0x8000;
 inline constexpr std::int32_t kIdleBtnStartRatioDefault = 33;
 inline constexpr std::int32_t kIdleBtnStopRatioDefault = 66;
@@ -108,6 +112,11 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
                      std::uint16_t& wSlewYCentre,
                      const CalibrationReadObserver* observer = nullptr);
+
+// The same for the bytes of a file already read.
+void LoadThrottleText(std::string_view text, ThrottleCalibrationData& record,
+                      std::uint16_t& wSlewXCentre, std::uint16_t& wSlewYCentre,
+                      const CalibrationReadObserver* observer = nullptr);
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.

@@ -1,12 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnCalibration/ThrottleDescription.h"
 
 #include <array>
 
 #include "devicelink/DeviceProtocol.h"
-
-std::uint32_t ThrottleDescription::VendorProductWord() const {
-    return kThrottleVendorProductWord;
-}
 
 std::vector<AreaField> ThrottleDescription::WriteAreaFields() const {
     std::vector<AreaField> fields;
@@ -17,9 +14,15 @@ std::vector<AreaField> ThrottleDescription::WriteAreaFields() const {
     return WithUncoveredBytes(WriteArea(), std::move(fields));
 }
 
-int ThrottleDescription::Load(const char* path) {
+int ThrottleDescription::Load(const char* path, const CalibrationReadObserver* observer) {
     std::uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
-    return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre);
+    return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre, observer);
+}
+
+void ThrottleDescription::LoadRecordText(std::string_view text, ThrottleCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    std::uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
+    LoadThrottleText(text, record, wSlewXCentre, wSlewYCentre, &observer);
 }
 
 std::string ThrottleDescription::FormatFile(const ThrottleCalibrationData& record) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The throttle as the tools, vyrncal and the safety net know it.
@@ -9,22 +10,11 @@ class ThrottleDescription final : public RecordDescription<ThrottleCalibrationDa
 public:
     // On the dialog's record, or (nullptr) on one of its own.
     explicit ThrottleDescription(ThrottleCalibrationData* record = nullptr)
-        : RecordDescription(record) {}
+        : RecordDescription(kThrottleProfile, record) {}
 
-    const char* Name() const override { return "throttle"; }
-    const char* ProgramName() const override { return "VyrnCalibration"; }
-    std::uint32_t VendorProductWord() const override;
-    // READ EEPROM reads addresses 0 to 62; a calibration writes 18 to 62.
-    EepromArea DumpArea() const override { return {0, kThrottleImageSize}; }
-    EepromArea WriteArea() const override {
-        return {kThrottleFirstWrittenAddress, kThrottleImageSize - kThrottleFirstWrittenAddress};
-    }
-    const char* DefaultsFileName() const override { return kThrottleDefaultsFileName; }
-    const char* DumpFileName() const override { return "Vyrn_Throttle_FW.txt"; }
     std::vector<AreaField> WriteAreaFields() const override;
-    bool BigEndian() const override { return true; }
 
-    int Load(const char* path) override;
+    int Load(const char* path, const CalibrationReadObserver* observer = nullptr) override;
     // Bytes 30 to 33 carry the record's Initial_Min_SX and Initial_Min_SY:
     // without a capture, what a dump decoded from there is what goes back.
     std::vector<std::uint8_t> EncodedImage() const override;
@@ -41,4 +31,6 @@ protected:
     int SaveFile(const std::string& path, const ThrottleCalibrationData& record) const override;
     void Decode(std::span<const std::uint8_t> dumpArea,
                 ThrottleCalibrationData& record) const override;
+    void LoadRecordText(std::string_view text, ThrottleCalibrationData& record,
+                        const CalibrationReadObserver& observer) const override;
 };

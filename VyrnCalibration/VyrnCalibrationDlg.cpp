@@ -1,16 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 
 #include <array>
 
 #include "VyrnCalibration/resource.h"
-#include "devicelink/DeviceProtocol.h"
-#include "devicelink/DeviceStatus.h"
 #include "devicelink/Timing.h"
-#include "platform/ui/StatusLine.h"
 #include "platform/ui/SvgPicture.h"
-#include "platform/ui/UiThread.h"
 #include "platform/ui/Utf8.h"
-#include "platform/ui/WizardKeys.h"
 
 // Compiled into this library from the pictures of res/; a static library has
 // to register its resources itself.
@@ -70,13 +66,6 @@ constexpr ui::SvgIconImage kIconImages[] = {
     {":/VyrnCalibration/icon128_16.svg", 16},
 };
 
-constexpr int kStepLabels[] = {IDC_STEP1_TEXT, IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_STEP4_TEXT,
-                               IDC_STEP5_TEXT, IDC_STEP6_TEXT, IDC_STEP7_TEXT};
-constexpr int kStepPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
-                                 IDC_STEP4_PICTURE, IDC_STEP5_PICTURE, IDC_STEP6_PICTURE};
-
-constexpr char kDeviceNoun[] = "throttle";
-
 // What screen readers read: each step label its own text, each picture in
 // words what the user does at its step.
 constexpr ui::AccessibleText kAccessibleTexts[] = {
@@ -105,15 +94,6 @@ constexpr ui::AccessibleText kAccessibleTexts[] = {
     {IDC_STATUS_TEXT, nullptr, "Device state"},
 };
 
-// Where the throttle's input report holds each axis, big-endian.
-constexpr size_t kSlewXOffset = 16, kSlewYOffset = 18, kTrimOffset = 20, kRightLeverOffset = 22,
-                 kLeftLeverOffset = 24;
-constexpr uint32_t kAxesReportLength = 26;
-
-uint16_t ReadBigEndian16(std::span<const uint8_t> report, size_t offset) {
-    return static_cast<uint16_t>((report[offset] << 8) | report[offset + 1]);
-}
-
 // Keeps the smallest and largest reading seen; an equal reading changes neither.
 void Track(std::atomic<uint16_t>& min, std::atomic<uint16_t>& max, uint16_t reading) {
     if (reading < min) {
@@ -129,9 +109,24 @@ void Track(std::atomic<uint16_t>& min, std::atomic<uint16_t>& max, uint16_t read
 CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& prompts,
                                          QWidget* parent)
     : ui::DialogBase((InitThrottleResources(), kDialog), prompts, parent),
-      DeviceLink(backend, kThrottleVendorProductWord),
+      DeviceLink(backend, kThrottleProfile.vendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)),
-      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT) {
+      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT),
+      // Every SPACE press moves one step on; the slew centres follow the
+      // control until step 4 shows, so they hold where it rested after the
+      // user let go of it at step 3.
+      m_Wizard(*this, *this, kThrottleProfile, IDC_STATUS_TEXT,
+               {{IDC_STEP1_TEXT, IDC_STEP1_PICTURE, {}, {}},
+                {IDC_STEP2_TEXT, IDC_STEP2_PICTURE, {}, {}},
+                {IDC_STEP3_TEXT, IDC_STEP3_PICTURE, {}, {}},
+                {IDC_STEP4_TEXT,
+                 IDC_STEP4_PICTURE,
+                 {},
+                 {{&m_wSlewXCentre, static_cast<size_t>(ThrottleAxis::SlewX)},
+                  {&m_wSlewYCentre, static_cast<size_t>(ThrottleAxis::SlewY)}}},
+                {IDC_STEP5_TEXT, IDC_STEP5_PICTURE, {}, {}},
+                {IDC_STEP6_TEXT, IDC_STEP6_PICTURE, {}, {}},
+                {IDC_STEP7_TEXT, 0, {}, {}}}) {
     SetAccessibleTexts(kAccessibleTexts);
     // The statistics have their start values before any reader thread runs, so
     // that a calibration after a failed open computes from defined values.
@@ -151,30 +146,15 @@ ThrottleCaptureStats CVyrnCalibrationDlg::CaptureStats() const {
 bool CVyrnCalibrationDlg::OnInitDialog() {
     ui::DialogBase::OnInitDialog();
     setWindowIcon(m_hIcon);
-    ShowControl(IDC_STEP1_TEXT);
-    for (int id : std::span(kStepLabels).subspan(1)) {
-        HideControl(id);
-    }
-    ShowControl(IDC_STEP1_PICTURE);
-    for (int id : std::span(kStepPictures).subspan(1)) {
-        HideControl(id);
-    }
+    m_Wizard.ShowFirstStep();
     for (int id : {IDC_READ_EEPROM, IDC_SUMMARY_LIST, IDC_WRITE_CALIBRATION, IDC_SUMMARY_CAPTION}) {
         HideControl(id);
     }
     setWindowTitle(ui::ToQString(kThrottleToolTitle));
     LoadThrottleDefaults();
     DiscoverDevice();
-    ShowConnectionStatus(false);
+    m_Wizard.ShowConnectionStatus(false);
     return true;
-}
-
-void CVyrnCalibrationDlg::ShowStatus(const QString& text) {
-    ui::SetStatusText(*this, IDC_STATUS_TEXT, text);
-}
-
-void CVyrnCalibrationDlg::ShowConnectionStatus(bool bAfterSearch) {
-    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, bAfterSearch)));
 }
 
 void CVyrnCalibrationDlg::LoadThrottleDefaults() {
@@ -187,18 +167,20 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
         });
     m_wSlewXCentre = wSlewXCentre;
     m_wSlewYCentre = wSlewYCentre;
+    m_StartRecord = m_CalibrationData;
+    m_wStartSlewXCentre = wSlewXCentre;
+    m_wStartSlewYCentre = wSlewYCentre;
 }
 
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
-        ShowConnectionStatus(true);
+        m_Wizard.ShowConnectionStatus(true);
         return IsDeviceReady();
     };
     // While the throttle is away it is still the one being calibrated: keys
     // are consumed as with the throttle there.
-    switch (
-        ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady() || m_bDeviceGone, search)) {
+    switch (m_Wizard.ClassifyKey(message, IsDeviceReady() || m_bDeviceGone, search)) {
         case ui::WizardKey::Standard:
             return ui::DialogBase::PreTranslateMessage(message);
         case ui::WizardKey::Consumed:
@@ -207,33 +189,13 @@ bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
             break;
     }
     if (m_bDeviceGone) {
-        ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again to go on."));
+        m_Wizard.ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again to go on."));
         return true;
     }
-    for (int id : kStepPictures) {
-        HideControl(id);
+    if (m_Wizard.TakeStep() == DeviceWizard::Move::Ended) {
+        EndWizard();
     }
-
-    // The first hidden label is the next step; labels stay shown once shown.
-    for (size_t step = 1; step < std::size(kStepLabels); ++step) {
-        if (IsControlVisible(kStepLabels[step])) {
-            continue;
-        }
-        if (step < std::size(kStepPictures)) {
-            ShowStep(kStepPictures[step], kStepLabels[step]);
-        } else {
-            ShowControl(kStepLabels[step]);
-            EndWizard();
-        }
-        return true;
-    }
-    return true;  // step 7: nothing changes
-}
-
-void CVyrnCalibrationDlg::ShowStep(int nPicture, int nLabel) {
-    // The picture first: the label is what the reader thread looks at.
-    ShowControl(nPicture);
-    ShowControl(nLabel);
+    return true;
 }
 
 void CVyrnCalibrationDlg::EndWizard() {
@@ -256,7 +218,7 @@ void CVyrnCalibrationDlg::EndWizard() {
 
 void CVyrnCalibrationDlg::EndWizardUnwritten(const QString& reason) {
     m_bCalibrationWritten = false;
-    ShowStatus(reason);
+    m_Wizard.ShowStatus(reason);
     ShowMessage(reason, windowTitle(), ui::MessageIcon::Error);
     WatchForUnplug();
 }
@@ -272,36 +234,37 @@ void CVyrnCalibrationDlg::WatchForUnplug() {
 }
 
 void CVyrnCalibrationDlg::BackToStep2() {
-    for (int id : std::span(kStepLabels).subspan(2)) {
-        HideControl(id);
-    }
-    ShowControl(IDC_STEP2_PICTURE);
-    // The reader goes on meanwhile: a reading it is taking now may still
-    // count, which a new sweep of the axes makes no matter.
+    m_Wizard.BackToStep(2);
+    // The walk starts again from what start-up left: the computation has
+    // lowered the slew shift counts, and would lower them again. The reader
+    // goes on meanwhile: a reading it is taking now may still count, which a
+    // new sweep of the axes makes no matter.
+    m_CalibrationData = m_StartRecord;
+    m_wSlewXCentre = m_wStartSlewXCentre;
+    m_wSlewYCentre = m_wStartSlewYCentre;
     ResetCaptureStats();
     // Unplugged while the question was open, the status says so already.
     if (!m_bDeviceGone) {
-        ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
+        m_Wizard.ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
     }
 }
 
 void CVyrnCalibrationDlg::OnDeviceOpened() {
-    ++m_nConnection;
+    m_Wizard.OnDeviceOpened();
 }
 
 void CVyrnCalibrationDlg::OnDeviceGone() {
-    const uint32_t nConnection = m_nConnection;
-    ui::PostToUiThread(this, [this, nConnection] { OnThrottleGone(nConnection); });
+    m_Wizard.PostDeviceGone([this] { OnThrottleGone(); });
 }
 
-void CVyrnCalibrationDlg::OnThrottleGone(uint32_t nConnection) {
+void CVyrnCalibrationDlg::OnThrottleGone() {
     // At the end the unplug watch takes the unplug as the end.
-    if (nConnection != m_nConnection || !IsConnected() || m_bWizardEnded) {
+    if (m_bWizardEnded) {
         return;
     }
     CloseDevice();
     m_bDeviceGone = true;
-    ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again."));
+    m_Wizard.ShowStatus(QStringLiteral("Throttle unplugged. Plug it in again."));
     SetTimer(IDT_REPLUG_WATCH, kUnplugTimerMs);
 }
 
@@ -318,7 +281,7 @@ void CVyrnCalibrationDlg::LookForThrottleAgain() {
         return;
     }
     m_bDeviceGone = false;
-    ShowConnectionStatus(true);
+    m_Wizard.ShowConnectionStatus(true);
 }
 
 void CVyrnCalibrationDlg::ComputeThrottleCalibration() {
@@ -340,8 +303,9 @@ void CVyrnCalibrationDlg::OnWriteCalibration() {
 GuardedWriteOutcome CVyrnCalibrationDlg::WriteThrottleCalibration() {
     std::array<uint8_t, kThrottleImageSize> image{};
     EncodeThrottleImage(m_CalibrationData, m_wSlewXCentre, m_wSlewYCentre, image);
-    const auto written = std::span(image).subspan(kThrottleFirstWrittenAddress);
-    return m_DeviceSteps.WriteCalibration(kThrottleFirstWrittenAddress, written);
+    const EepromArea area = kThrottleProfile.writeArea;
+    return m_DeviceSteps.WriteCalibration(area.first,
+                                          std::span(image).subspan(area.first, area.count));
 }
 
 void CVyrnCalibrationDlg::OnTimer(int nIdEvent) {
@@ -400,32 +364,21 @@ void CVyrnCalibrationDlg::OnReaderStart() {
 }
 
 void CVyrnCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) {
-    // A report too short for the axes would hand the statistics the zero
-    // padding of the buffer; an EEPROM reply that reaches the reader late
-    // holds memory bytes, not readings.
-    if (bytesRead < kAxesReportLength || buffer[0] == kReplyReportId) {
+    // The wizard keeps replies and short reports out, and lets the slew
+    // centres follow the control until step 4 shows.
+    if (!m_Wizard.TakeReport(buffer, bytesRead)) {
         return;
     }
     m_bAxesSeen = true;
-    const uint16_t wLeft = ReadBigEndian16(buffer, kLeftLeverOffset);
+    const uint16_t wLeft = kThrottleProfile.Reading(buffer, ThrottleAxis::LeftLever);
     Track(m_wLTMin, m_wLTMax, wLeft);
     m_wLTCur = wLeft;
-    const uint16_t wRight = ReadBigEndian16(buffer, kRightLeverOffset);
+    const uint16_t wRight = kThrottleProfile.Reading(buffer, ThrottleAxis::RightLever);
     Track(m_wRTMin, m_wRTMax, wRight);
     m_wRTCur = wRight;
-    const uint16_t wTrim = ReadBigEndian16(buffer, kTrimOffset);
+    const uint16_t wTrim = kThrottleProfile.Reading(buffer, ThrottleAxis::Trim);
     Track(m_wTrimMin, m_wTrimMax, wTrim);
     m_wTrimCur = wTrim;
-    // The slew centres follow the control until step 4 shows, so they hold
-    // where it rested after the user let go of it at step 3.
-    const uint16_t wSlewX = ReadBigEndian16(buffer, kSlewXOffset);
-    Track(m_wSlewXMin, m_wSlewXMax, wSlewX);
-    if (!IsControlVisible(IDC_STEP4_TEXT)) {
-        m_wSlewXCentre = wSlewX;
-    }
-    const uint16_t wSlewY = ReadBigEndian16(buffer, kSlewYOffset);
-    Track(m_wSlewYMin, m_wSlewYMax, wSlewY);
-    if (!IsControlVisible(IDC_STEP4_TEXT)) {
-        m_wSlewYCentre = wSlewY;
-    }
+    Track(m_wSlewXMin, m_wSlewXMax, kThrottleProfile.Reading(buffer, ThrottleAxis::SlewX));
+    Track(m_wSlewYMin, m_wSlewYMax, kThrottleProfile.Reading(buffer, ThrottleAxis::SlewY));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The throttle tool's dialog: seven steps, each ended by SPACE, while the
@@ -16,6 +17,7 @@
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnCalibration/ThrottleDescription.h"
 #include "device/dialog/DeviceDialogSteps.h"
+#include "device/dialog/DeviceWizard.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
 
@@ -54,6 +56,11 @@ protected:
 
     QIcon m_hIcon;
     ThrottleCalibrationData m_CalibrationData{};
+    // The record and slew centres as start-up loaded them: a walk begun again
+    // starts from them.
+    ThrottleCalibrationData m_StartRecord{};
+    uint16_t m_wStartSlewXCentre = kSlewCentreStart;
+    uint16_t m_wStartSlewYCentre = kSlewCentreStart;
     ThrottleDescription m_Device{&m_CalibrationData};
     DeviceDialogSteps m_DeviceSteps;
 
@@ -67,7 +74,9 @@ protected:
     std::atomic<uint16_t> m_wSlewXMin, m_wSlewXMax;
     std::atomic<uint16_t> m_wSlewYMin, m_wSlewYMax;
 
-    bool m_bSpaceHeld = false;
+    // The seven steps, the SPACE latch and the status line.
+    DeviceWizard m_Wizard;
+
     bool m_bCalibrationDone = false;
     // False after a calibration write that did not reach the throttle: the
     // unplug then ends the program without claiming the calibration is done.
@@ -83,20 +92,14 @@ protected:
     std::atomic<bool> m_bKeepStats{false};
     // An input report with axes has arrived since the statistics started.
     std::atomic<bool> m_bAxesSeen{false};
-    // Counts the opens, so that word of an unplug from a reader that has since
-    // been closed is not taken for the present connection.
-    uint32_t m_nConnection = 0;
 
 private:
     void ResetCaptureStats();
-    void ShowStep(int nPicture, int nLabel);
     void EndWizard();
     // The end of the wizard without a write: the unplug then ends the program.
     void EndWizardUnwritten(const QString& reason);
     void WatchForUnplug();
     void BackToStep2();
-    void ShowStatus(const QString& text);
-    void ShowConnectionStatus(bool bAfterSearch);
-    void OnThrottleGone(uint32_t nConnection);
+    void OnThrottleGone();
     void LookForThrottleAgain();
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "calfile/CalibrationWriter.h"
 #include "calfile/LoadFailure.h"
+#include "fileio/FileSave.h"
 
 namespace {
 
@@ -51,21 +53,7 @@ static_assert(std::ranges::all_of(kImageFields, [](const ImageField& entry) {
     return entry.index + FieldByteCount(entry.field) <= kJoystickImageSize;
 }));
 
-// The joystick stores 16-bit values low byte first, unlike the throttle.
-std::uint32_t GetLittleEndian(std::span<const std::uint8_t> bytes) {
-    std::uint32_t value = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) {
-        value = value << 8 | bytes[i];
-    }
-    return value;
-}
-
-void PutLittleEndian(std::span<std::uint8_t> bytes, std::uint32_t value) {
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(value);
-        value >>= 8;
-    }
-}
+constexpr ByteOrder kOrder = kJoystickProfile.byteOrder;
 
 constexpr char kFileTitle[] = "Orvik Vyrn Joystick Calibration Tool - Output/Configuration file.";
 
@@ -90,16 +78,17 @@ void SetJoystickField(JoystickCalibrationData& record, std::string_view key, std
 void EncodeJoystickImage(const JoystickCalibrationData& record,
                          std::span<std::uint8_t, kJoystickImageSize> image) {
     for (const ImageField& entry : kImageFields) {
-        PutLittleEndian(image.subspan(entry.index, FieldByteCount(entry.field)),
-                        static_cast<std::uint32_t>(FieldValue(record, entry.field)));
+        PutUnsigned(image.subspan(entry.index, FieldByteCount(entry.field)),
+                    static_cast<std::uint32_t>(FieldValue(record, entry.field)), kOrder);
     }
 }
 
 void DecodeJoystickImage(std::span<const std::uint8_t, kJoystickImageSize> image,
                          JoystickCalibrationData& record) {
     for (const ImageField& entry : kImageFields) {
-        StoreFieldValue(record, entry.field,
-                        GetLittleEndian(image.subspan(entry.index, FieldByteCount(entry.field))));
+        StoreFieldValue(
+            record, entry.field,
+            GetUnsigned(image.subspan(entry.index, FieldByteCount(entry.field)), kOrder));
     }
 }
 
@@ -123,13 +112,22 @@ std::string FormatJoystickFile(const JoystickCalibrationData& record) {
 }
 
 int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& record) {
-    return SaveCalibrationText(path, FormatJoystickFile(record));
+    return SaveFile(path, FormatJoystickFile(record));
 }
 
 int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
                      const CalibrationReadObserver* observer) {
     ResetJoystickData(record);
     return LoadCalibrationFile(path, SetJoystickField, record, observer);
+}
+
+void LoadJoystickText(std::string_view text, JoystickCalibrationData& record,
+                      const CalibrationReadObserver* observer) {
+    ResetJoystickData(record);
+    ReadCalibrationText(
+        text,
+        [&](std::string_view key, std::uint32_t value) { SetJoystickField(record, key, value); },
+        observer);
 }
 
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage) {

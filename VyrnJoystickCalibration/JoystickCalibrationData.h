@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The joystick's calibration record: the 18 bytes of its calibration memory.
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "VyrnJoystickCalibration/JoystickProfile.h"
 #include "calfile/CalibrationFile.h"
 #include "calfile/CalibrationKeys.h"
 
@@ -35,11 +37,12 @@ struct JoystickCalibrationData {
 };
 
 inline constexpr char kJoystickToolTitle[] = "Tarsel Joystick Calibration (Version 1.10)";
-inline constexpr char kJoystickDefaultsFileName[] = "vyrnJoystickCalibration.txt";
+inline constexpr const char* kJoystickDefaultsFileName = kJoystickProfile.pszDefaultsFileName;
 
-// The image holds EEPROM addresses 110 to 127, read and written whole.
-inline constexpr std::size_t kJoystickImageSize = 18;
-inline constexpr std::uint8_t kJoystickImageAddress = 110;
+// The image is the write area, which is also what READ EEPROM reads.
+inline constexpr std::size_t kJoystickImageSize = kJoystickProfile.writeArea.count;
+inline constexpr std::uint8_t kJoystickImageAddress = kJoystickProfile.writeArea.first;
+static_assert(kJoystickProfile.dumpArea == kJoystickProfile.writeArea);
 
 // All 14 keys, in the record's declaration order.
 std::span<const CalibrationKey<JoystickCalibrationData>> JoystickKeys();
@@ -78,4 +81,8 @@ int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.
+// The same for the bytes of a file already read.
+void LoadJoystickText(std::string_view text, JoystickCalibrationData& record,
+                      const CalibrationReadObserver* observer = nullptr);
+
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage);

@@ -1,12 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnJoystickCalibration/JoystickDescription.h"
 
 #include <array>
 
 #include "devicelink/DeviceProtocol.h"
-
-std::uint32_t JoystickDescription::VendorProductWord() const {
-    return kJoystickVendorProductWord;
-}
 
 std::vector<AreaField> JoystickDescription::WriteAreaFields() const {
     std::vector<AreaField> fields;
@@ -18,8 +15,13 @@ std::vector<AreaField> JoystickDescription::WriteAreaFields() const {
     return WithUncoveredBytes(WriteArea(), std::move(fields));
 }
 
-int JoystickDescription::Load(const char* path) {
-    return LoadJoystickFile(path, CalibrationRecord());
+int JoystickDescription::Load(const char* path, const CalibrationReadObserver* observer) {
+    return LoadJoystickFile(path, CalibrationRecord(), observer);
+}
+
+void JoystickDescription::LoadRecordText(std::string_view text, JoystickCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    LoadJoystickText(text, record, &observer);
 }
 
 std::string JoystickDescription::FormatFile(const JoystickCalibrationData& record) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The joystick as the tools, vyrncal and the safety net know it.
@@ -9,20 +10,11 @@ class JoystickDescription final : public RecordDescription<JoystickCalibrationDa
 public:
     // On the dialog's record, or (nullptr) on one of its own.
     explicit JoystickDescription(JoystickCalibrationData* record = nullptr)
-        : RecordDescription(record) {}
+        : RecordDescription(kJoystickProfile, record) {}
 
-    const char* Name() const override { return "joystick"; }
-    const char* ProgramName() const override { return "VyrnJoystickCalibration"; }
-    std::uint32_t VendorProductWord() const override;
-    // READ EEPROM and a calibration both cover addresses 110 to 127.
-    EepromArea DumpArea() const override { return {kJoystickImageAddress, kJoystickImageSize}; }
-    EepromArea WriteArea() const override { return DumpArea(); }
-    const char* DefaultsFileName() const override { return kJoystickDefaultsFileName; }
-    const char* DumpFileName() const override { return "Vyrn_Joystick_FW.txt"; }
     std::vector<AreaField> WriteAreaFields() const override;
-    bool BigEndian() const override { return false; }
 
-    int Load(const char* path) override;
+    int Load(const char* path, const CalibrationReadObserver* observer = nullptr) override;
     std::vector<std::uint8_t> EncodedImage() const override;
     std::vector<std::uint8_t> WriteAreaImage() const override;
     std::optional<std::uint32_t> SerialNumber(std::span<const std::uint8_t>) const override {
@@ -38,4 +30,6 @@ protected:
     int SaveFile(const std::string& path, const JoystickCalibrationData& record) const override;
     void Decode(std::span<const std::uint8_t> dumpArea,
                 JoystickCalibrationData& record) const override;
+    void LoadRecordText(std::string_view text, JoystickCalibrationData& record,
+                        const CalibrationReadObserver& observer) const override;
 };

@@ -1,17 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 
 #include <array>
 
 #include "VyrnJoystickCalibration/resource.h"
-#include "devicelink/DeviceProtocol.h"
-#include "devicelink/DeviceStatus.h"
 #include "devicelink/Timing.h"
 #include "platform/sync/Event.h"
-#include "platform/ui/StatusLine.h"
 #include "platform/ui/SvgPicture.h"
-#include "platform/ui/UiThread.h"
 #include "platform/ui/Utf8.h"
-#include "platform/ui/WizardKeys.h"
 
 // Compiled into this library from the pictures of res/; a static
 // library has to register its resources itself.
@@ -74,30 +70,6 @@ constexpr struct {
 constexpr uint16_t kCentreLow = 0x7C00, kCentreHigh = 0x8400;
 constexpr uint16_t kEndLow = 0x4000, kEndHigh = 0xC000;
 
-// Steps 1 to 5: the step's label and picture, the check that lets the user
-// leave it, and the label of the next step, whose visibility also tells that
-// this step has been passed.
-struct Step {
-    int nPicture;
-    int nNextLabel;
-    bool (*passes)(uint16_t x, uint16_t y);
-};
-constexpr Step kSteps[] = {
-    {IDC_STEP1_PICTURE, IDC_STEP2_TEXT,
-     [](uint16_t x, uint16_t y) {
-         return x >= kCentreLow && x <= kCentreHigh && y >= kCentreLow && y <= kCentreHigh;
-     }},
-    {IDC_STEP2_PICTURE, IDC_STEP3_TEXT, [](uint16_t, uint16_t y) { return y <= kEndLow; }},
-    {IDC_STEP3_PICTURE, IDC_STEP4_TEXT, [](uint16_t x, uint16_t) { return x >= kEndHigh; }},
-    {IDC_STEP4_PICTURE, IDC_STEP5_TEXT, [](uint16_t, uint16_t y) { return y >= kEndHigh; }},
-    {IDC_STEP5_PICTURE, IDC_STEP6_TEXT, [](uint16_t x, uint16_t) { return x <= kEndLow; }},
-};
-
-constexpr int kLaterLabels[] = {IDC_STEP2_TEXT, IDC_STEP3_TEXT, IDC_STEP4_TEXT, IDC_STEP5_TEXT,
-                                IDC_STEP6_TEXT};
-constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_STEP3_PICTURE,
-                             IDC_STEP4_PICTURE, IDC_STEP5_PICTURE};
-
 // What screen readers read: each step label its own text, each picture in
 // words what the user does at its step.
 constexpr ui::AccessibleText kAccessibleTexts[] = {
@@ -119,24 +91,43 @@ constexpr ui::AccessibleText kAccessibleTexts[] = {
     {IDC_STATUS_TEXT, nullptr, "Device state"},
 };
 
-// Where the joystick's input report holds the stick, little-endian.
-constexpr size_t kXOffset = 8, kYOffset = 10;
-constexpr uint32_t kAxesReportLength = 12;
-
-constexpr char kDeviceNoun[] = "joystick";
-
-uint16_t ReadLittleEndian16(std::span<const uint8_t> report, size_t offset) {
-    return static_cast<uint16_t>(report[offset] | (report[offset + 1] << 8));
-}
-
 }  // namespace
 
 CVyrnJoystickCalibrationDlg::CVyrnJoystickCalibrationDlg(HidBackend& backend,
                                                          ui::UserPrompts& prompts, QWidget* parent)
     : ui::DialogBase((InitJoystickResources(), kDialog), prompts, parent),
-      DeviceLink(backend, kJoystickVendorProductWord),
+      DeviceLink(backend, kJoystickProfile.vendorProductWord),
       m_hIcon(ui::RenderSvgIcon(kIconImages)),
-      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT) {
+      m_DeviceSteps(*this, *this, m_Device, IDC_STATUS_TEXT),
+      // Each of steps 1 to 5 checks the stick before it lets the user on;
+      // each capture follows the stick until the step after its own shows.
+      m_Wizard(*this, *this, kJoystickProfile, IDC_STATUS_TEXT,
+               {{IDC_STEP1_TEXT,
+                 IDC_STEP1_PICTURE,
+                 [this] {
+                     const uint16_t x = m_wXCur, y = m_wYCur;
+                     return x >= kCentreLow && x <= kCentreHigh && y >= kCentreLow &&
+                            y <= kCentreHigh;
+                 },
+                 {}},
+                {IDC_STEP2_TEXT,
+                 IDC_STEP2_PICTURE,
+                 [this] { return m_wYCur <= kEndLow; },
+                 {{&m_wXCentre, static_cast<size_t>(JoystickAxis::X)},
+                  {&m_wYCentre, static_cast<size_t>(JoystickAxis::Y)}}},
+                {IDC_STEP3_TEXT,
+                 IDC_STEP3_PICTURE,
+                 [this] { return m_wXCur >= kEndHigh; },
+                 {{&m_wYMin, static_cast<size_t>(JoystickAxis::Y)}}},
+                {IDC_STEP4_TEXT,
+                 IDC_STEP4_PICTURE,
+                 [this] { return m_wYCur >= kEndHigh; },
+                 {{&m_wXMax, static_cast<size_t>(JoystickAxis::X)}}},
+                {IDC_STEP5_TEXT,
+                 IDC_STEP5_PICTURE,
+                 [this] { return m_wXCur <= kEndLow; },
+                 {{&m_wYMax, static_cast<size_t>(JoystickAxis::Y)}}},
+                {IDC_STEP6_TEXT, 0, {}, {{&m_wXMin, static_cast<size_t>(JoystickAxis::X)}}}}) {
     SetAccessibleTexts(kAccessibleTexts);
     // Defined values before any connection: a check after a failed open reads them.
     SetCaptureStartValues();
@@ -153,7 +144,7 @@ JoystickCaptures CVyrnJoystickCalibrationDlg::Captures() const {
 bool CVyrnJoystickCalibrationDlg::OnInitDialog() {
     ui::DialogBase::OnInitDialog();
     setWindowIcon(m_hIcon);
-    ShowFirstStep();
+    m_Wizard.ShowFirstStep();
     for (const auto& place : kPicturePlaces) {
         MoveControl(place.nId, place.x, place.y);
     }
@@ -165,36 +156,22 @@ bool CVyrnJoystickCalibrationDlg::OnInitDialog() {
             ShowMessage(ui::ToQString(text), ui::ToQString(caption), ui::MessageIcon::None,
                         ui::ToQString(detail));
         });
+    m_StartRecord = m_CalibrationData;
     DiscoverDevice();
-    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
+    m_Wizard.ShowConnectionStatus(false);
     return true;
-}
-
-void CVyrnJoystickCalibrationDlg::ShowStatus(const QString& text) {
-    ui::SetStatusText(*this, IDC_STATUS_TEXT, text);
-}
-
-void CVyrnJoystickCalibrationDlg::ShowFirstStep() {
-    ShowControl(IDC_STEP1_TEXT);
-    for (int id : kLaterLabels) {
-        HideControl(id);
-    }
-    ShowControl(IDC_STEP1_PICTURE);
-    for (int id : std::span(kPictures).subspan(1)) {
-        HideControl(id);
-    }
 }
 
 bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
-        ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true)));
+        m_Wizard.ShowConnectionStatus(true);
         // Give a freshly started reader thread time to deliver readings
         // before the step check looks at them.
-        SleepMs(kSearchPauseMs);
+        WaitForFirstReport(kSearchPauseMs);
         return IsDeviceReady();
     };
-    switch (ui::ClassifyWizardKey(message, m_bSpaceHeld, IsDeviceReady(), search)) {
+    switch (m_Wizard.ClassifyKey(message, IsDeviceReady(), search)) {
         case ui::WizardKey::Standard:
             return ui::DialogBase::PreTranslateMessage(message);
         case ui::WizardKey::Consumed:
@@ -202,32 +179,14 @@ bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& mess
         case ui::WizardKey::Step:
             break;
     }
-    for (int id : kPictures) {
-        HideControl(id);
+    // At step 6 SPACE does nothing until the unplug.
+    if (m_Wizard.TakeStep() == DeviceWizard::Move::Ended) {
+        ComputeJoystickCalibration();
+        WriteJoystickCalibration();
+        CloseDevice();
+        SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
     }
-
-    for (size_t i = 0; i < std::size(kSteps); ++i) {
-        const Step& step = kSteps[i];
-        if (IsControlVisible(step.nNextLabel)) {
-            continue;  // passed already
-        }
-        if (!step.passes(m_wXCur, m_wYCur)) {
-            ShowControl(step.nPicture);
-            return true;
-        }
-        if (i + 1 < std::size(kSteps)) {
-            ShowControl(kSteps[i + 1].nPicture);
-            ShowControl(step.nNextLabel);
-        } else {
-            ShowControl(step.nNextLabel);
-            ComputeJoystickCalibration();
-            WriteJoystickCalibration();
-            CloseDevice();
-            SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
-        }
-        return true;
-    }
-    return true;  // step 6: SPACE does nothing until the unplug
+    return true;
 }
 
 void CVyrnJoystickCalibrationDlg::ComputeJoystickCalibration() {
@@ -240,23 +199,24 @@ GuardedWriteOutcome CVyrnJoystickCalibrationDlg::WriteJoystickCalibration() {
     // The user sees what will be written before it is.
     ShowMessage(ui::ToQString(FormatJoystickSummary(Captures(), m_CalibrationData)),
                 QStringLiteral("Debug"), ui::MessageIcon::None);
-    return m_DeviceSteps.WriteCalibration(kJoystickImageAddress, image);
+    return m_DeviceSteps.WriteCalibration(kJoystickProfile.writeArea.first, image);
 }
 
 void CVyrnJoystickCalibrationDlg::OnTimer(int nIdEvent) {
     if (nIdEvent != IDT_UNPLUG_WATCH || ProbeDevicePresent()) {
         return;
     }
-    // The joystick is gone: ready for the next one. The record keeps the
-    // values of this calibration.
+    // The joystick is gone: ready for the next one.
     KillTimer(IDT_UNPLUG_WATCH);
     RestartWizard();
-    ShowStatus(ui::ToQString(ConnectionStatus(*this, kDeviceNoun, false)));
+    m_Wizard.ShowConnectionStatus(false);
 }
 
 void CVyrnJoystickCalibrationDlg::RestartWizard() {
-    m_bSpaceHeld = false;
-    ShowFirstStep();
+    m_Wizard.ReleaseSpace();
+    // Nothing of the walk before carries over into the next one.
+    m_CalibrationData = m_StartRecord;
+    m_Wizard.ShowFirstStep();
     CloseDevice();
     // No reader runs now: a search that finds nothing leaves no capture of
     // the joystick that went away.
@@ -265,19 +225,21 @@ void CVyrnJoystickCalibrationDlg::RestartWizard() {
 }
 
 void CVyrnJoystickCalibrationDlg::OnDeviceGone() {
-    const uint32_t nConnection = m_nConnection;
-    ui::PostToUiThread(this, [this, nConnection] { OnJoystickGone(nConnection); });
+    m_Wizard.PostDeviceGone([this] { OnJoystickGone(); });
 }
 
-void CVyrnJoystickCalibrationDlg::OnJoystickGone(uint32_t nConnection) {
+void CVyrnJoystickCalibrationDlg::OnJoystickGone() {
     // After step 5 the unplug watch takes the unplug as the end.
-    if (nConnection != m_nConnection || !IsConnected() || IsControlVisible(IDC_STEP6_TEXT)) {
+    if (IsControlVisible(IDC_STEP6_TEXT)) {
         return;
     }
     RestartWizard();
-    ShowStatus(IsDeviceReady() ? ui::ToQString(ConnectionStatus(*this, kDeviceNoun, true))
-                               : QStringLiteral("Joystick unplugged. Plug it in again, then press "
-                                                "SPACE."));
+    if (IsDeviceReady()) {
+        m_Wizard.ShowConnectionStatus(true);
+    } else {
+        m_Wizard.ShowStatus(
+            QStringLiteral("Joystick unplugged. Plug it in again, then press SPACE."));
+    }
 }
 
 void CVyrnJoystickCalibrationDlg::OnClose() {
@@ -316,37 +278,17 @@ void CVyrnJoystickCalibrationDlg::SetCaptureStartValues() {
 }
 
 void CVyrnJoystickCalibrationDlg::OnDeviceOpened() {
-    ++m_nConnection;
+    m_Wizard.OnDeviceOpened();
     SetCaptureStartValues();
 }
 
 void CVyrnJoystickCalibrationDlg::OnInputReport(std::span<const uint8_t> buffer,
                                                 uint32_t bytesRead) {
-    // A report too short for the stick would hand the readings the zero
-    // padding of the buffer; an EEPROM reply that reaches the reader late
-    // holds memory bytes, not readings.
-    if (bytesRead < kAxesReportLength || buffer[0] == kReplyReportId) {
+    // The wizard keeps replies and short reports out, and lets each capture
+    // follow the stick until the step after its own shows.
+    if (!m_Wizard.TakeReport(buffer, bytesRead)) {
         return;
     }
-    const uint16_t x = ReadLittleEndian16(buffer, kXOffset);
-    const uint16_t y = ReadLittleEndian16(buffer, kYOffset);
-    m_wXCur = x;
-    m_wYCur = y;
-    // Each capture follows the stick until the step after its own shows.
-    if (!IsControlVisible(IDC_STEP2_TEXT)) {
-        m_wXCentre = x;
-        m_wYCentre = y;
-    }
-    if (!IsControlVisible(IDC_STEP3_TEXT)) {
-        m_wYMin = y;
-    }
-    if (!IsControlVisible(IDC_STEP4_TEXT)) {
-        m_wXMax = x;
-    }
-    if (!IsControlVisible(IDC_STEP5_TEXT)) {
-        m_wYMax = y;
-    }
-    if (!IsControlVisible(IDC_STEP6_TEXT)) {
-        m_wXMin = x;
-    }
+    m_wXCur = kJoystickProfile.Reading(buffer, JoystickAxis::X);
+    m_wYCur = kJoystickProfile.Reading(buffer, JoystickAxis::Y);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The joystick tool's dialog: six steps, each but the last checking the
@@ -17,6 +18,7 @@
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 #include "VyrnJoystickCalibration/JoystickDescription.h"
 #include "device/dialog/DeviceDialogSteps.h"
+#include "device/dialog/DeviceWizard.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/ui/DialogBase.h"
 
@@ -52,6 +54,8 @@ protected:
 
     QIcon m_hIcon;
     JoystickCalibrationData m_CalibrationData{};
+    // The record as start-up loaded it: each walk starts from it.
+    JoystickCalibrationData m_StartRecord{};
     JoystickDescription m_Device{&m_CalibrationData};
     DeviceDialogSteps m_DeviceSteps;
 
@@ -61,16 +65,13 @@ protected:
     std::atomic<uint16_t> m_wXCentre, m_wYCentre;
     std::atomic<uint16_t> m_wXMin, m_wXMax, m_wYMin, m_wYMax;
 
-    bool m_bSpaceHeld = false;
-    // Counts the opens, so that word of an unplug from a reader that has since
-    // been closed is not taken for the present connection.
-    uint32_t m_nConnection = 0;
+    // The six steps with their checks and captures, the SPACE latch and the
+    // status line.
+    DeviceWizard m_Wizard;
 
 private:
     void SetCaptureStartValues();
-    void ShowFirstStep();
     // Back to step 1 after the joystick went away, ready for the next one.
     void RestartWizard();
-    void ShowStatus(const QString& text);
-    void OnJoystickGone(uint32_t nConnection);
+    void OnJoystickGone();
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CheckCommand.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/Programs.h"
+#include "cli/Devices.h"
 
 namespace {
 
@@ -64,10 +65,16 @@ std::optional<std::uint64_t> CleanNumber(std::string_view text) {
 
 // What one reading of the file tells beside the record: the keys the program
 // does not know and the warnings, in file order.
-template <typename Program>
+// The other tool's description: its keys tell a file of the wrong tool.
+template <class Description>
+using OtherDescription = std::conditional_t<std::is_same_v<Description, ThrottleDescription>,
+                                            JoystickDescription, ThrottleDescription>;
+
+template <typename Description>
 class CheckReport {
 public:
-    explicit CheckReport(const char* path) : m_path(path), m_seen(Program::Keys().size()) {}
+    CheckReport(const char* path, const Description& device)
+        : m_path(path), m_device(device), m_seen(device.Keys().size()) {}
 
     CalibrationReadObserver Observer() {
         return {[this](std::string_view key, std::string_view valueText, std::uint32_t value) {
@@ -89,15 +96,15 @@ public:
             std::fprintf(stderr, "%s: %zu more unknown keys\n", m_path, m_unknownKeysUnlisted);
         }
         if (m_otherToolsKeys > m_ownKeys) {
-            Warn("looks like a " + std::string(Program::kOtherName) +
+            Warn("looks like a " + std::string(m_other.Name()) +
                  " file: " + std::to_string(m_otherToolsKeys) + " of its keys are the " +
-                 Program::kOtherName + " tool's");
+                 m_other.Name() + " tool's");
         }
         std::string missing;
         std::size_t missingCount = 0;
         for (std::size_t i = 0; i < m_seen.size(); ++i) {
             if (!m_seen[i]) {
-                missing += (missingCount++ == 0 ? "" : ", ") + std::string(Program::Keys()[i].name);
+                missing += (missingCount++ == 0 ? "" : ", ") + std::string(m_device.Keys()[i].name);
             }
         }
         if (missingCount > 0) {
@@ -112,9 +119,12 @@ public:
 
 private:
     void Warn(std::string text) { m_warnings.push_back(std::move(text)); }
+    bool OtherKnows(std::string_view key) const {
+        return FindCalibrationKey(m_other.Keys(), key) != nullptr;
+    }
 
     void OnStatement(std::string_view key, std::string_view valueText, std::uint32_t value) {
-        const auto keys = Program::Keys();
+        const auto keys = m_device.Keys();
         const auto* entry = FindCalibrationKey(keys, key);
         if (entry == nullptr) {
             if (m_unknownKeys.size() < kUnknownKeysListed) {
@@ -122,13 +132,13 @@ private:
             } else {
                 ++m_unknownKeysUnlisted;
             }
-            m_otherToolsKeys += Program::OtherKnows(key) ? 1 : 0;
+            m_otherToolsKeys += OtherKnows(key) ? 1 : 0;
             return;
         }
         m_seen[static_cast<std::size_t>(entry - keys.data())] = true;
-        m_ownKeys += Program::OtherKnows(key) ? 0 : 1;
+        m_ownKeys += OtherKnows(key) ? 0 : 1;
 
-        decltype(Program::record) stored{};
+        std::remove_cvref_t<decltype(m_device.CalibrationRecord())> stored{};
         StoreFieldValue(stored, entry->field, value);
         const long long taken = FieldValue(stored, entry->field);
         const std::string name(entry->name);
@@ -147,7 +157,9 @@ private:
     }
 
     const char* m_path;
-    std::vector<bool> m_seen;  // by key table index
+    const Description& m_device;
+    const OtherDescription<Description> m_other;
+    std::vector<bool> m_seen;                // by key table index
     std::vector<std::string> m_unknownKeys;  // the first kUnknownKeysListed
     std::size_t m_unknownKeysUnlisted = 0;
     std::vector<std::string> m_warnings;
@@ -175,15 +187,14 @@ void PrintField(const Record& record, const CalibrationKey<Record>& key, bool bH
 
 int RunCheck(const ParsedCommand& command) {
     const char* path = command.Operand(1);
-    return WithProgram(command.Operand(0), [&](auto& program) {
-        using Program = std::remove_reference_t<decltype(program)>;
-        CheckReport<Program> report(path);
+    return WithDevice(command.Operand(0), [&](auto& device) {
+        CheckReport report(path, device);
         const CalibrationReadObserver observer = report.Observer();
-        if (!program.Load(path, &observer)) {
+        if (!device.Load(path, &observer)) {
             return Fail("load", path);
         }
-        for (const auto& key : program.Keys()) {
-            PrintField(program.record, key, command.Has("--hex"));
+        for (const auto& key : device.Keys()) {
+            PrintField(device.CalibrationRecord(), key, command.Has("--hex"));
         }
         // The fields before what was wrong, also when both go to one pipe.
         std::fflush(stdout);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DeviceCommands.h"
 
 #include <cstdio>
@@ -5,12 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid/hidraw/HidrawBackend.h"
-#include "platform/hid/replay/TracedBackend.h"
-#include "platform/hid/sim/SimHidBackend.h"
-#include "simdevice/JoystickModel.h"
-#include "simdevice/SimulatedEeprom.h"
-#include "simdevice/ThrottleModel.h"
+#include "startup/DeviceBackends.h"
 
 bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device) {
     link.DiscoverDevice();
@@ -22,11 +18,10 @@ bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device) {
 }
 
 int DumpCalibration(HidBackend& backend, std::string_view programName, const char* outPath) {
-    return WithProgram(programName, [&](auto& program) {
-        const DeviceDescription& device = program.description;
+    return WithDevice(programName, [&](DeviceDescription& device) {
         // The lines the EEPROM does not hold come from the defaults file in the
         // working directory, as in the tool; without one, from the start values.
-        program.Load(device.DefaultsFileName());
+        device.Load(device.DefaultsFileName());
         CommandLineLink link(backend, device.VendorProductWord());
         if (!ConnectToDevice(link, device)) {
             return kExitFailed;
@@ -44,45 +39,31 @@ int DumpCalibration(HidBackend& backend, std::string_view programName, const cha
     });
 }
 
-int WithDeviceBackend(const ParsedCommand& command,
-                      const std::function<int(HidBackend&)>& action) {
-    const std::string_view device = command.Operand(0);
-    if (device != ThrottleProgram::kName && device != JoystickProgram::kName) {
+int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action) {
+    const DeviceProfile* profile = FindProfile(command.Operand(0));
+    if (profile == nullptr) {
         return kExitUsage;
     }
-    const bool bSimulate = command.Has("--simulate");
-    const std::string replayPath = command.Value("--replay").value_or("");
-    const std::string recordPath = command.Value("--record").value_or("");
-    if (bSimulate && !replayPath.empty()) {
+    const BackendOptions options{command.Has("--simulate"), command.Value("--replay").value_or(""),
+                                 command.Value("--record").value_or("")};
+    if (options.bSimulate && !options.replayPath.empty()) {
         return UsageError(command.spec, "--simulate and --replay cannot go together");
     }
-    HidrawBackend hidraw;
-    SimHidBackend simulated;
-    if (bSimulate) {
-        std::string reason;
-        std::shared_ptr<FirmwareModel> model;
-        if (device == ThrottleProgram::kName) {
-            model = MakeKeptSimulatedDevice<ThrottleModel>(reason);
-        } else {
-            model = MakeKeptSimulatedDevice<JoystickModel>(reason);
-        }
-        if (!model) {
-            std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
-            return kExitFailed;
-        }
-        simulated.Attach(model);
-    }
-    TracedBackend traced;
+    DeviceBackends backends;
     std::string message;
-    if (!traced.SetUp(bSimulate ? static_cast<HidBackend&>(simulated) : hidraw, replayPath,
-                      recordPath, std::string("vyrncal ") + VYRN_VERSION, message)) {
+    if (!backends.AttachSimulated(
+            options, [&] { return std::make_shared<FirmwareModel>(*profile); }, message) ||
+        !backends.SetUp(options, std::string("vyrncal ") + VYRN_VERSION, message)) {
         std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
         return kExitFailed;
     }
-    const int status = action(traced.Backend());
-    if (!traced.Finish(message)) {
-        std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
-        return kExitFailed;
+    const int status = action(backends.Backend());
+    if (!backends.Finish(message)) {
+        // A restore that wrote the device must not say that nothing happened.
+        std::fprintf(
+            stderr, "vyrncal: %s; %s\n", message.c_str(),
+            status == kExitDone ? "the command itself was done" : "the command failed too");
+        return status == kExitDone ? kExitRecordingIncomplete : status;
     }
     return status;
 }

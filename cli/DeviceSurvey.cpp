@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DeviceSurvey.h"
 
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "cli/Programs.h"
+#include "cli/Devices.h"
 #include "platform/gamectrl/GameControllers.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
 
@@ -21,13 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* ToolOf(uint32_t word) {
-    if (word == ThrottleProgram::kVendorProductWord) {
-        return ThrottleProgram::kName;
-    }
-    if (word == JoystickProgram::kVendorProductWord) {
-        return JoystickProgram::kName;
-    }
-    return nullptr;
+    const DeviceProfile* profile = FindProfile(word);
+    return profile != nullptr ? profile->pszName : nullptr;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/FileCommands.h"
 
 #include <array>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Programs.h"
+#include "cli/Devices.h"
 
 namespace {
 
@@ -20,19 +21,19 @@ constexpr std::size_t kTableBytesPerLine = 16;
 template <typename Action>
 int WithLoadedFile(const ParsedCommand& command, Action action) {
     const char* path = command.Operand(1);
-    return WithProgram(command.Operand(0), [&](auto& program) {
-        if (!program.Load(path)) {
+    return WithDevice(command.Operand(0), [&](DeviceDescription& device) {
+        if (!device.Load(path)) {
             return Fail("load", path);
         }
-        return action(program);
+        return action(device);
     });
 }
 
 }  // namespace
 
 int RunConvert(const ParsedCommand& command) {
-    return WithLoadedFile(command, [&](auto& program) {
-        if (!program.Save(command.Operand(2))) {
+    return WithLoadedFile(command, [&](const DeviceDescription& device) {
+        if (!device.Save(command.Operand(2))) {
             return Fail("write", command.Operand(2));
         }
         return kExitDone;
@@ -40,9 +41,8 @@ int RunConvert(const ParsedCommand& command) {
 }
 
 int RunImage(const ParsedCommand& command) {
-    return WithLoadedFile(command, [&](auto& program) {
-        using Program = std::remove_reference_t<decltype(program)>;
-        const std::vector<std::uint8_t> image = program.Image();
+    return WithLoadedFile(command, [&](const DeviceDescription& device) {
+        const std::vector<std::uint8_t> image = device.EncodedImage();
         if (!command.Has("--table")) {
             const char* separator = "";
             for (const std::uint8_t byte : image) {
@@ -55,7 +55,7 @@ int RunImage(const ParsedCommand& command) {
         // As the panels show the EEPROM: the decimal address of each line's first byte.
         for (std::size_t i = 0; i < image.size(); ++i) {
             if (i % kTableBytesPerLine == 0) {
-                std::printf("%3u:", static_cast<unsigned>(Program::kEepromAddress + i));
+                std::printf("%3u:", static_cast<unsigned>(device.DumpArea().first + i));
             }
             std::printf(" %02X", unsigned{image[i]});
             if (i % kTableBytesPerLine == kTableBytesPerLine - 1 || i + 1 == image.size()) {

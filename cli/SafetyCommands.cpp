@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/SafetyCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "device/Backup.h"
 #include "device/GuardedWrite.h"
 #include "device/StatePaths.h"
+#include "fileio/FileRead.h"
 
 namespace {
 
@@ -28,13 +30,18 @@ void PrintChanges(const std::vector<FieldChange>& changes, const char* none) {
 
 // What a restore of file writes into the device's write area: a backup's own
 // bytes, or the record loaded from a dump or defaults file as the tool
-// encodes it. Nothing, with the reason on standard error, for a file that
-// does not load or a backup of the other device.
+// encodes it. The file is read once (a pipe has its bytes only once).
+// Nothing, with the reason on standard error, for a file that does not load,
+// sets no field of the device, or is a backup of the other device.
 std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && !in) {
-        Fail("load", file);
+    std::string text;
+    if (!ReadWholeFile(file, text)) {
+        if (errno == ETIMEDOUT) {
+            std::fprintf(stderr, "vyrncal: nothing came through %s: no program writes to it\n",
+                         file);
+        } else {
+            Fail("load", file);
+        }
         return std::nullopt;
     }
     if (const std::optional<BackupHeader> backup = ParseBackupHeader(text)) {
@@ -52,19 +59,20 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
                      file);
         return std::nullopt;
     }
-    if (!device.Load(file)) {
-        Fail("load", file);
+    if (device.LoadText(text) == 0) {
+        std::fprintf(stderr,
+                     "vyrncal: %s sets no field of the %s: it is empty or holds none of "
+                     "its keys\n",
+                     file, device.Name());
         return std::nullopt;
     }
     return device.WriteAreaImage();
 }
 
-// The device's write area as it holds it now.
-std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
-                                                  const DeviceDescription& device) {
-    const EepromArea write = device.WriteArea();
-    std::vector<uint8_t> bytes(write.count);
-    if (!link.ReadEepromForCheck(write.first, write.count, bytes)) {
+// What the device holds now in area.
+std::optional<std::vector<uint8_t>> ReadArea(CommandLineLink& link, const EepromArea& area) {
+    std::vector<uint8_t> bytes(area.count);
+    if (!link.ReadEepromForCheck(area.first, area.count, bytes)) {
         std::fprintf(stderr, "vyrncal: Cannot read EEPROM!\n");
         return std::nullopt;
     }
@@ -75,33 +83,47 @@ std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
 
 int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const char* file,
                        bool bDryRun) {
-    return WithProgram(deviceName, [&](auto& program) {
-        DeviceDescription& device = program.description;
+    return WithDevice(deviceName, [&](DeviceDescription& device) {
         const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
         if (!bytes) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
         }
         CommandLineLink link(backend, device.VendorProductWord());
-        std::optional<std::vector<uint8_t>> before;
-        if (!ConnectToDevice(link, device) || !(before = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device)) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
         }
-        const std::vector<FieldChange> changes = ChangedAreaFields(device, *before, *bytes);
+        // The write area as it lies in the dump area, which the backup reads.
+        const auto writeArea = [&](std::span<const uint8_t> dumpArea) {
+            return dumpArea.subspan(device.WriteArea().first - device.DumpArea().first,
+                                    device.WriteArea().count);
+        };
         if (bDryRun) {
-            PrintChanges(changes, "The device already holds this calibration.");
+            const std::optional<std::vector<uint8_t>> dumpArea = ReadArea(link, device.DumpArea());
+            if (!dumpArea) {
+                std::fprintf(stderr, "vyrncal: nothing written\n");
+                return kExitFailed;
+            }
+            PrintChanges(ChangedAreaFields(device, writeArea(*dumpArea), *bytes),
+                         "The device already holds this calibration.");
             return kExitDone;
         }
+        // The backup's read, made under the device's lock, also tells what
+        // the restore changed: the device is read once, and no other writer
+        // can come between that read and this write.
         const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
             link, {device, device.WriteArea().first, *bytes, "vyrncal", 0, nullptr});
         switch (outcome.result) {
             case GuardedWriteOutcome::Result::Written:
                 std::printf("Restored the %s's calibration from %s.\n", device.Name(), file);
                 std::printf("What it held before is saved in %s.\n", outcome.backupPath.c_str());
-                PrintChanges(changes, "Nothing changed.");
+                // A restore is written only after its backup, so the read is there.
+                PrintChanges(ChangedAreaFields(device, writeArea(outcome.dumpAreaBefore), *bytes),
+                             "Nothing changed.");
                 return kExitDone;
             case GuardedWriteOutcome::Result::NotWritten:
+            case GuardedWriteOutcome::Result::DeviceBusy:
                 std::fprintf(stderr, "vyrncal: %s\n", outcome.problem.c_str());
                 return kExitFailed;
             case GuardedWriteOutcome::Result::WriteFailed:
@@ -116,15 +138,14 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
 }
 
 int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const char* file) {
-    return WithProgram(deviceName, [&](auto& program) {
-        DeviceDescription& device = program.description;
+    return WithDevice(deviceName, [&](DeviceDescription& device) {
         const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
         if (!bytes) {
             return kExitFailed;
         }
         CommandLineLink link(backend, device.VendorProductWord());
         std::optional<std::vector<uint8_t>> held;
-        if (!ConnectToDevice(link, device) || !(held = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device) || !(held = ReadArea(link, device.WriteArea()))) {
             return kExitFailed;
         }
         const std::vector<FieldChange> changes = ChangedAreaFields(device, *held, *bytes);
@@ -140,15 +161,15 @@ int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const ch
 }
 
 int DiffCalibrationFiles(std::string_view deviceName, const char* fileA, const char* fileB) {
-    return WithProgram(deviceName, [&](auto& first) {
-        decltype(first.description) second;
+    return WithDevice(deviceName, [&](auto& first) {
+        std::remove_reference_t<decltype(first)> second;
         if (!first.Load(fileA)) {
             return Fail("load", fileA);
         }
         if (!second.Load(fileB)) {
             return Fail("load", fileB);
         }
-        const std::vector<FieldChange> changes = ChangedRecordFields(first.description, second);
+        const std::vector<FieldChange> changes = ChangedRecordFields(first, second);
         for (const FieldChange& change : changes) {
             std::printf("%s: %s %s\n", change.name.c_str(), change.before.c_str(),
                         change.after.c_str());
@@ -159,6 +180,11 @@ int DiffCalibrationFiles(std::string_view deviceName, const char* fileA, const c
 
 int ListCalibrationBackups() {
     const std::string folder = BackupFolder();
+    // A folder others may change could hold backups they planted.
+    if (std::string reason; !MakePrivateFolder(folder, reason)) {
+        std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+        return kExitFailed;
+    }
     const std::vector<BackupListing> backups = ListBackups(folder);
     if (backups.empty()) {
         std::printf("No backups in %s.\n", folder.c_str());

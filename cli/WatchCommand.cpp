@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/WatchCommand.h"
 
 #include <poll.h>
@@ -16,29 +17,23 @@
 #include <string>
 #include <string_view>
 
-#include "calfile/CalibrationWriter.h"
 #include "cli/CommandLineLink.h"
-#include "cli/Programs.h"
+#include "cli/Devices.h"
+#include "fileio/FileSave.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/sync/Event.h"
-#include "simdevice/JoystickModel.h"
-#include "simdevice/ThrottleModel.h"
+#include "simdevice/FirmwareModel.h"
 
 namespace {
 
-// Where each axis reading stands in the device's ordinary input report.
-struct AxisPlace {
-    const char* name;
-    std::size_t offset;
-    bool bigEndian;
-};
-constexpr AxisPlace kThrottleAxes[] = {
-    {"slew X", 16, true},      {"slew Y", 18, true},     {"trim", 20, true},
-    {"right lever", 22, true}, {"left lever", 24, true},
-};
-constexpr AxisPlace kJoystickAxes[] = {{"X", 8, false}, {"Y", 10, false}};
-constexpr std::size_t kMaxAxes = std::size(kThrottleAxes);
+constexpr std::size_t kMaxAxes = [] {
+    std::size_t most = 0;
+    for (const DeviceProfile* profile : kDeviceProfiles) {
+        most = std::max(most, profile->axes.size());
+    }
+    return most;
+}();
 
 constexpr uint32_t kFrameMs = 25;  // 40 redraws a second
 constexpr uint32_t kSilenceBeforeProbeMs =
@@ -50,8 +45,8 @@ constexpr int kBarWidth = 32;
 // Each value is written whole by the reader and read whole by the main loop.
 class WatchLink : public CommandLineLink {
 public:
-    WatchLink(HidBackend& backend, uint32_t word, std::span<const AxisPlace> axes)
-        : CommandLineLink(backend, word), m_axes(axes) {}
+    explicit WatchLink(HidBackend& backend, const DeviceProfile& profile)
+        : CommandLineLink(backend, profile.vendorProductWord), m_profile(profile) {}
     ~WatchLink() override { CloseDevice(); }
 
     struct Reading {
@@ -64,16 +59,12 @@ protected:
     void OnInputReport(std::span<const uint8_t> buffer, uint32_t length) override {
         // An EEPROM reply holds memory bytes, and a short report the buffer's
         // zero padding: neither is a reading.
-        const std::size_t needed = m_axes.back().offset + 2;
-        if (length < needed || buffer[0] == kReplyReportId) {
+        if (length < m_profile.AxesReportLength() || buffer[0] == kReplyReportId) {
             return;
         }
         const bool bFirst = m_reports == 0;
-        for (std::size_t i = 0; i < m_axes.size(); ++i) {
-            const uint8_t first = buffer[m_axes[i].offset];
-            const uint8_t second = buffer[m_axes[i].offset + 1];
-            const auto value = static_cast<uint16_t>(m_axes[i].bigEndian ? first << 8 | second
-                                                                         : second << 8 | first);
+        for (std::size_t i = 0; i < m_profile.axes.size(); ++i) {
+            const uint16_t value = m_profile.Reading(buffer, i);
             m_current[i] = value;
             m_minimum[i] = bFirst ? value : std::min<uint16_t>(m_minimum[i], value);
             m_maximum[i] = bFirst ? value : std::max<uint16_t>(m_maximum[i], value);
@@ -82,7 +73,7 @@ protected:
     }
 
 private:
-    const std::span<const AxisPlace> m_axes;
+    const DeviceProfile& m_profile;
     std::array<std::atomic<uint16_t>, kMaxAxes> m_current{};
     std::array<std::atomic<uint16_t>, kMaxAxes> m_minimum{};
     std::array<std::atomic<uint16_t>, kMaxAxes> m_maximum{};
@@ -146,27 +137,28 @@ std::string Hex(uint16_t value) {
     return text;
 }
 
-std::string AxisLine(const AxisPlace& axis, const WatchLink::Reading& reading, bool bRead) {
+std::string AxisLine(const AxisProfile& axis, const WatchLink::Reading& reading, bool bRead) {
     char line[160];
     if (!bRead) {
-        std::snprintf(line, sizeof line, "%-11s ------ [%*s] no reading yet", axis.name, kBarWidth,
-                      "");
+        std::snprintf(line, sizeof line, "%-11s ------ [%*s] no reading yet", axis.pszName,
+                      kBarWidth, "");
         return line;
     }
     const int filled = static_cast<int>((reading.current * kBarWidth + 0x8000) / 0x10000);
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-    std::snprintf(line, sizeof line, "%-11s %s [%s] min %s max %s", axis.name,
+    std::snprintf(line, sizeof line, "%-11s %s [%s] min %s max %s", axis.pszName,
                   Hex(reading.current).c_str(), bar.c_str(), Hex(reading.minimum).c_str(),
                   Hex(reading.maximum).c_str());
     return line;
 }
 
 // Only what a scripted reader needs: the current readings, one line a change.
-std::string ChangeLine(std::span<const AxisPlace> axes, const WatchLink& link) {
+std::string ChangeLine(std::span<const AxisProfile> axes, const WatchLink& link) {
     std::string line;
     for (std::size_t i = 0; i < axes.size(); ++i) {
-        line += (i == 0 ? "" : "  ") + std::string(axes[i].name) + " " + Hex(link.Axis(i).current);
+        line +=
+            (i == 0 ? "" : "  ") + std::string(axes[i].pszName) + " " + Hex(link.Axis(i).current);
     }
     return line + "\n";
 }
@@ -188,8 +180,10 @@ Ending ReadKeys(bool& bStdinOpen) {
     return Ending::None;
 }
 
-int Watch(HidBackend& backend, uint32_t word, const char* tool, std::span<const AxisPlace> axes) {
-    WatchLink link(backend, word, axes);
+int Watch(HidBackend& backend, const DeviceProfile& profile) {
+    const char* tool = profile.pszName;
+    const std::span<const AxisProfile> axes = profile.axes;
+    WatchLink link(backend, profile);
     link.DiscoverDevice();
     if (!link.IsDeviceReady()) {
         std::fprintf(stderr, "vyrncal: no %s is plugged in\n", tool);
@@ -290,25 +284,17 @@ int Watch(HidBackend& backend, uint32_t word, const char* tool, std::span<const 
 }  // namespace
 
 int RunWatch(const ParsedCommand& command) {
-    const std::string_view tool = command.Operand(0);
-    const bool bThrottle = tool == ThrottleProgram::kName;
-    const uint32_t word =
-        bThrottle ? ThrottleProgram::kVendorProductWord : JoystickProgram::kVendorProductWord;
-    const std::span<const AxisPlace> axes = bThrottle ? std::span<const AxisPlace>(kThrottleAxes)
-                                                      : std::span<const AxisPlace>(kJoystickAxes);
-    const char* name = bThrottle ? ThrottleProgram::kName : JoystickProgram::kName;
+    const DeviceProfile* profile = FindProfile(command.Operand(0));
+    if (profile == nullptr) {
+        return kExitUsage;
+    }
     if (!command.Has("--simulate")) {
         HidrawBackend hidraw;
-        return Watch(hidraw, word, name, axes);
+        return Watch(hidraw, *profile);
     }
     SimHidBackend simulated;
-    std::shared_ptr<FirmwareModel> model;
-    if (bThrottle) {
-        model = std::make_shared<ThrottleModel>();
-    } else {
-        model = std::make_shared<JoystickModel>();
-    }
+    const auto model = std::make_shared<FirmwareModel>(*profile);
     model->SetAutoMotion(kSimulatedSweepMs);
     simulated.Attach(model);
-    return Watch(simulated, word, name, axes);
+    return Watch(simulated, *profile);
 }

@@ -1,12 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vyrncal: the calibration tools' work on files and devices, from the command
 // line, on the same code the tools run. Output is meant for people and scripts
 // alike.
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "cli/CheckCommand.h"
+#include "cli/CommandDocs.h"
 #include "cli/CommandLine.h"
 #include "cli/DeviceCommands.h"
+#include "cli/Devices.h"
 #include "cli/DoctorCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/ListCommand.h"
@@ -15,7 +20,84 @@
 
 namespace {
 
-constexpr CommandSpec kCommands[] = {
+// The devices' areas as the help texts name them, from their profiles:
+// "throttle: EEPROM 18 to 62; joystick: 110 to 127", or with bBytes
+// "throttle: 63 bytes from address 0; ...".
+std::string Areas(EepromArea DeviceProfile::*area, bool bBytes = false) {
+    std::string text;
+    for (const DeviceProfile* profile : kDeviceProfiles) {
+        const EepromArea& a = profile->*area;
+        text += (text.empty() ? "" : "; ") + std::string(profile->pszName) + ": ";
+        if (bBytes) {
+            text += std::to_string(a.count) + " bytes from address " + std::to_string(a.first);
+        } else {
+            text += (profile == kDeviceProfiles[0] ? "EEPROM " : "") + std::to_string(a.first) +
+                    " to " + std::to_string(a.End() - 1);
+        }
+    }
+    return text;
+}
+
+// text in lines of at most 79 characters, each ended by a line feed.
+std::string Wrapped(std::string_view text) {
+    std::string wrapped, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 79) {
+            wrapped += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+        start = end + 1;
+    }
+    return wrapped + line + "\n";
+}
+
+const std::string kImageHelp =
+    Wrapped(
+        "FILE is loaded as the tool loads its defaults file and the bytes it stands for are "
+        "printed in hex, on one line in address order (" +
+        Areas(&DeviceProfile::dumpArea, true) + ").") +
+    "\n"
+    "  --table  16 bytes a line, each led by the decimal address of its first byte,\n"
+    "           as the simulated devices' panels show the EEPROM\n";
+
+const std::string kDumpHelp =
+    Wrapped("Reads the device's calibration area (" + Areas(&DeviceProfile::dumpArea) +
+            ") and saves it as OUT in the format of the defaults file. The lines the EEPROM "
+            "does not hold come from the defaults file in the working directory.") +
+    "\n"
+    "  --simulate       read a simulated device instead\n"
+    "  --replay=FILE    read the device recorded in FILE instead\n"
+    "  --record=FILE    record every report to and from the device in FILE\n";
+
+const std::string kRestoreHelp =
+    Wrapped("Writes the device's calibration area (" + Areas(&DeviceProfile::writeArea) +
+            ") from FILE: from a backup the bytes it holds, byte for byte; from a dump or "
+            "defaults file what the tool encodes from it (the throttle's slew centres from its "
+            "Initial_Min_SX and Initial_Min_SY). What the device holds is backed up first, the "
+            "write is read back, and the fields that changed are listed. A file that does not "
+            "load and a backup of the other device are refused. Exit status 1 when nothing or "
+            "not everything was written (the message says which).") +
+    "\n"
+    "  --dry-run        only list the fields that would change: no backup, no write\n"
+    "  --simulate       write to the simulated device instead\n"
+    "  --replay=FILE    write to the device recorded in FILE instead\n"
+    "  --record=FILE    record every report to and from the device in FILE\n";
+
+const std::string kVerifyHelp =
+    Wrapped("Exit status 0 when the device's calibration area (" +
+            Areas(&DeviceProfile::writeArea) +
+            ") holds what a restore of FILE would write there; 1 with the fields that differ "
+            "(device -> file) otherwise.") +
+    "\n"
+    "  --simulate       check the simulated device instead\n"
+    "  --replay=FILE    check the device recorded in FILE instead\n"
+    "  --record=FILE    record every report to and from the device in FILE\n";
+
+const CommandSpec kCommands[] = {
     {"check", "throttle|joystick FILE", "--strict --hex",
      "list every field of FILE as the tool loads it, and what the load passes over",
      "FILE is loaded as the tool loads its defaults file; every field is listed, one\n"
@@ -35,48 +117,15 @@ constexpr CommandSpec kCommands[] = {
      "tool's own file writer.\n",
      RunConvert},
     {"image", "throttle|joystick FILE", "--table", "print the EEPROM image that FILE encodes to",
-     "FILE is loaded as the tool loads its defaults file and the bytes it stands for\n"
-     "are printed in hex, on one line in address order (throttle: 63 bytes from\n"
-     "address 0; joystick: 18 bytes from address 110).\n"
-     "\n"
-     "  --table  16 bytes a line, each led by the decimal address of its first byte,\n"
-     "           as the simulated devices' panels show the EEPROM\n",
-     RunImage},
+     kImageHelp, RunImage},
     {"dump", "throttle|joystick OUT", "--simulate --replay=FILE --record=FILE",
-     "save the device's calibration area as OUT, as the tool's READ EEPROM does",
-     "Reads the device's calibration area (throttle: EEPROM 0 to 62; joystick: 110\n"
-     "to 127) and saves it as OUT in the format of the defaults file. The lines the\n"
-     "EEPROM does not hold come from the defaults file in the working directory.\n"
-     "\n"
-     "  --simulate       read a simulated device instead\n"
-     "  --replay=FILE    read the device recorded in FILE instead\n"
-     "  --record=FILE    record every report to and from the device in FILE\n",
+     "save the device's calibration area as OUT, as the tool's READ EEPROM does", kDumpHelp,
      RunDump},
     {"restore", "throttle|joystick FILE", "--simulate --dry-run --replay=FILE --record=FILE",
-     "write the device's calibration area back from a backup, dump or defaults file",
-     "Writes the device's calibration area (throttle: EEPROM 18 to 62; joystick: 110\n"
-     "to 127) from FILE: from a backup the bytes it holds, byte for byte; from a dump\n"
-     "or defaults file what the tool encodes from it (the throttle's slew centres\n"
-     "from its Initial_Min_SX and Initial_Min_SY). What the device holds is backed up\n"
-     "first, the write is read back, and the fields that changed are listed. A file\n"
-     "that does not load and a backup of the other device are refused. Exit status 1\n"
-     "when nothing or not everything was written (the message says which).\n"
-     "\n"
-     "  --dry-run        only list the fields that would change: no backup, no write\n"
-     "  --simulate       write to the simulated device instead\n"
-     "  --replay=FILE    write to the device recorded in FILE instead\n"
-     "  --record=FILE    record every report to and from the device in FILE\n",
+     "write the device's calibration area back from a backup, dump or defaults file", kRestoreHelp,
      RunRestore},
     {"verify", "throttle|joystick FILE", "--simulate --replay=FILE --record=FILE",
-     "check that the device holds what a restore of FILE would write",
-     "Exit status 0 when the device's calibration area (throttle: EEPROM 18 to 62;\n"
-     "joystick: 110 to 127) holds what a restore of FILE would write there; 1 with\n"
-     "the fields that differ (device -> file) otherwise.\n"
-     "\n"
-     "  --simulate       check the simulated device instead\n"
-     "  --replay=FILE    check the device recorded in FILE instead\n"
-     "  --record=FILE    record every report to and from the device in FILE\n",
-     RunVerify},
+     "check that the device holds what a restore of FILE would write", kVerifyHelp, RunVerify},
     {"diff", "throttle|joystick FILE_A FILE_B", "", "list the fields that differ between two files",
      "Both files are loaded as the tool loads its defaults file; each field whose\n"
      "values differ is listed, one a line: its key, then its value in FILE_A and in\n"
@@ -92,7 +141,9 @@ constexpr CommandSpec kCommands[] = {
      "one), and whether this user can open it now, and if not why (permission,\n"
      "busy, gone). Exit status 1 when none is attached.\n"
      "\n"
-     "  --json  the same as a JSON array of objects ([] when none is attached)\n",
+     "  --json  the same as a JSON array of objects ([] when none is attached); in a\n"
+     "          name or serial, each sequence of bytes that is not UTF-8 is given\n"
+     "          as \\ufffd\n",
      RunList},
     {"doctor", "", "", "check everything a tool needs to use the device, and say what to do",
      "Checks in turn the hidraw driver, the udev rule of the tools, and for each\n"
@@ -115,5 +166,11 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunCommandLine(kCommands, std::span<char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+    const std::span<char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
+#ifdef VYRN_MAKE_COMMAND_DOCS
+    // The build's own program that writes the manual page and the completion.
+    return WriteCommandDocs(kCommands, arguments);
+#else
+    return RunCommandLine(kCommands, arguments);
+#endif
 }

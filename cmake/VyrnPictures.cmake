@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The pictures and icons of the programs: SVG line drawings, embedded as Qt
 # resources under the names the dialogs use. With QtSvg the drawings
 # themselves are embedded and drawn at whatever size and scale they are

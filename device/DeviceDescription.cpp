@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/DeviceDescription.h"
 
 #include "device/RecordDescription.h"
@@ -7,13 +8,8 @@
 
 std::uint32_t AreaFieldValue(const DeviceDescription& description, const AreaField& field,
                              std::span<const std::uint8_t> writeArea) {
-    const auto bytes = writeArea.subspan(field.address - description.WriteArea().first, field.size);
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint8_t byte = description.BigEndian() ? bytes[i] : bytes[bytes.size() - 1 - i];
-        value = value << 8 | byte;
-    }
-    return value;
+    return GetUnsigned(writeArea.subspan(field.address - description.WriteArea().first, field.size),
+                       description.Order());
 }
 
 std::string HexValue(std::int64_t value, std::size_t size) {

@@ -1,29 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the tools, vyrncal and the safety net around a calibration write know
-// about one device: its identity, the EEPROM areas a dump reads and a
-// calibration writes, and its record with the record's image and text files.
-// Each program folder implements it for its device; nothing about a device is
-// written twice.
+// about one device: its profile (identity, EEPROM areas, byte order, axes,
+// file names), and its record with the record's image and text files. Each
+// program folder implements it for its device on that device's profile.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// EEPROM addresses first to first + count - 1.
-struct EepromArea {
-    std::uint8_t first = 0;
-    std::uint16_t count = 0;
-
-    std::size_t End() const { return std::size_t{first} + count; }
-    bool Contains(const EepromArea& inner) const {
-        return inner.first >= first && inner.End() <= End();
-    }
-    friend bool operator==(const EepromArea&, const EepromArea&) = default;
-};
+#include "calfile/CalibrationFile.h"
+#include "device/DeviceProfile.h"
 
 // One value of the calibration write area: where it lies and what it is called.
 // Bytes no field covers are listed as fields of one byte named "byte N".
@@ -42,28 +34,29 @@ struct RecordField {
 
 class DeviceDescription {
 public:
+    explicit DeviceDescription(const DeviceProfile& profile) : m_profile(profile) {}
     virtual ~DeviceDescription() = default;
 
-    // "throttle" or "joystick": how vyrncal and the backup files name it.
-    virtual const char* Name() const = 0;
-    // The program that calibrates it ("VyrnCalibration").
-    virtual const char* ProgramName() const = 0;
-    virtual std::uint32_t VendorProductWord() const = 0;
-    // What READ EEPROM reads (and a backup keeps), and what a calibration writes.
-    virtual EepromArea DumpArea() const = 0;
-    virtual EepromArea WriteArea() const = 0;
-    virtual const char* DefaultsFileName() const = 0;
-    // The name the READ EEPROM save dialog proposes.
-    virtual const char* DumpFileName() const = 0;
+    const DeviceProfile& Profile() const { return m_profile; }
+    const char* Name() const { return m_profile.pszName; }
+    const char* ProgramName() const { return m_profile.pszProgramName; }
+    std::uint32_t VendorProductWord() const { return m_profile.vendorProductWord; }
+    EepromArea DumpArea() const { return m_profile.dumpArea; }
+    EepromArea WriteArea() const { return m_profile.writeArea; }
+    const char* DefaultsFileName() const { return m_profile.pszDefaultsFileName; }
+    const char* DumpFileName() const { return m_profile.pszDumpFileName; }
+    ByteOrder Order() const { return m_profile.byteOrder; }
+
     // The write area's fields in address order, every byte of it in one of them.
     virtual std::vector<AreaField> WriteAreaFields() const = 0;
-    // Multi-byte values high byte first (the throttle) or low byte first.
-    virtual bool BigEndian() const = 0;
 
     // The record this description works on. Load starts from the record's
     // start values, as the program's start-up does; 0 with errno set when the
-    // file cannot be read.
-    virtual int Load(const char* path) = 0;
+    // file cannot be read. The observer, if any, is told of every statement.
+    virtual int Load(const char* path, const CalibrationReadObserver* observer = nullptr) = 0;
+    // The same from the bytes of a file already read; how many of its
+    // statements set a field of the record.
+    virtual std::size_t LoadText(std::string_view text) = 0;
     // Saves the record's text file; 1, or 0 with errno set.
     virtual int Save(const std::string& path) const = 0;
     // The text file READ EEPROM saves from these dump-area bytes: the record
@@ -80,6 +73,9 @@ public:
     virtual std::optional<std::uint32_t> SerialNumber(
         std::span<const std::uint8_t> dumpArea) const = 0;
     virtual std::vector<RecordField> Fields() const = 0;
+
+private:
+    const DeviceProfile& m_profile;
 };
 
 // The value of a write-area field in the device's byte order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the two capture targets share: Qt's offscreen application that their
@@ -10,6 +11,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/ByteOrder.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/ScriptedUserPrompts.h"
 
@@ -25,7 +27,7 @@ inline bool TakeReport(const uint8_t* data, size_t size, FuzzReport& report) {
         return false;
     }
     report.buffer = std::span<const uint8_t>(data + 2, size - 2);
-    report.bytesRead = std::min<uint32_t>(static_cast<uint32_t>(data[0] | (data[1] << 8)),
+    report.bytesRead = std::min<uint32_t>(Get16({data, 2}, 0, ByteOrder::LittleEndian),
                                           static_cast<uint32_t>(report.buffer.size()));
     return true;
 }

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "simdevice/FirmwareModel.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "calfile/CalibrationWriter.h"
-
+#include "fileio/FileRead.h"
+#include "fileio/FileSave.h"
 #include "platform/sync/Event.h"
 
 namespace {
@@ -21,11 +22,11 @@ void PutByte(std::span<uint8_t> report, size_t offset, uint8_t value) {
     }
 }
 
-void PutReading(std::span<uint8_t> report, size_t offset, uint16_t reading, bool bigEndian) {
-    const auto high = static_cast<uint8_t>(reading >> 8);
-    const auto low = static_cast<uint8_t>(reading & 0xFF);
-    PutByte(report, offset, bigEndian ? high : low);
-    PutByte(report, offset + 1, bigEndian ? low : high);
+void PutReading(std::span<uint8_t> report, size_t offset, uint16_t reading, ByteOrder order) {
+    std::array<uint8_t, 2> bytes{};
+    PutUnsigned(bytes, reading, order);
+    PutByte(report, offset, bytes[0]);
+    PutByte(report, offset + 1, bytes[1]);
 }
 
 // Where a sweep over the whole range and back stands at phase, 0 to periodMs.
@@ -38,12 +39,9 @@ uint16_t SweepReading(uint32_t phase, uint32_t periodMs) {
 
 }  // namespace
 
-FirmwareModel::FirmwareModel(std::string name, uint16_t productId, std::span<const AxisPlace> axes,
-                             FirmwareOptions options)
-    : m_name(std::move(name)),
-      m_productId(productId),
+FirmwareModel::FirmwareModel(const DeviceProfile& profile, FirmwareOptions options)
+    : m_profile(profile),
       m_reportLength(std::clamp<uint16_t>(options.reportLength, 2, kMaxModelReportLength)),
-      m_axisPlaces(axes.begin(), axes.begin() + std::min(axes.size(), kMaxAxes)),
       m_reportRateHz(options.reportRateHz) {
     for (auto& axis : m_axes) {
         axis = kCentre;
@@ -77,7 +75,7 @@ std::vector<uint8_t> FirmwareModel::ReportDescriptor() const {
 }
 
 HidAttributes FirmwareModel::Attributes() const {
-    return HidAttributes{kVyrnVendorId, m_productId, kFirmwareVersion};
+    return HidAttributes{kVyrnVendorId, m_profile.nProductId, kFirmwareVersion};
 }
 
 std::vector<uint8_t> FirmwareModel::MakeInputReport() {
@@ -89,12 +87,12 @@ std::vector<uint8_t> FirmwareModel::MakeInputReport() {
     }
     const uint32_t periodMs = m_autoMotionPeriodMs;
     const uint32_t nowMs = MillisecondClock();
-    for (size_t axis = 0; axis < m_axisPlaces.size(); ++axis) {
+    for (size_t axis = 0; axis < AxisCount(); ++axis) {
         if (periodMs != 0) {
-            const uint32_t lag = static_cast<uint32_t>(periodMs / (m_axisPlaces.size() + 1) * axis);
+            const uint32_t lag = static_cast<uint32_t>(periodMs / (AxisCount() + 1) * axis);
             m_axes[axis] = SweepReading(nowMs + lag, periodMs);
         }
-        PutReading(report, m_axisPlaces[axis].offset, m_axes[axis], m_axisPlaces[axis].bigEndian);
+        PutReading(report, m_profile.axes[axis].offset, m_axes[axis], m_profile.byteOrder);
     }
     return report;
 }
@@ -105,7 +103,13 @@ std::vector<SimReply> FirmwareModel::HandleOutputReport(std::span<const uint8_t>
     if (m_bGone || report.size() < kDataOffset || report[0] != kCommandReportId) {
         return {};
     }
-    switch (report[kCommandCodeOffset]) {
+    const uint8_t command = report[kCommandCodeOffset];
+    // Another program may have written the device since: a kept EEPROM is
+    // what its file holds. One that cannot be read leaves the command unanswered.
+    if ((command == kReadCommand || command == kWriteCommand) && !LoadEepromLocked()) {
+        return {};
+    }
+    switch (command) {
         case kReadCommand:
             return AnswerReadLocked(report[kAddressOffset]);
         case kWriteCommand:
@@ -164,12 +168,29 @@ void FirmwareModel::StoreLocked(std::span<const uint8_t> command) {
     SaveEepromLocked();
 }
 
+bool FirmwareModel::LoadEepromLocked() {
+    if (m_eepromFile.empty()) {
+        return true;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(m_eepromFile, bytes, {kEepromSize, true}) || bytes.size() != kEepromSize) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), m_eeprom.begin());
+    return true;
+}
+
 void FirmwareModel::SaveEepromLocked() {
     if (m_eepromFile.empty()) {
         return;
     }
     const std::string_view bytes(reinterpret_cast<const char*>(m_eeprom.data()), m_eeprom.size());
-    m_nEepromSaveError = SaveCalibrationText(m_eepromFile, bytes) ? 0 : errno;
+    m_nEepromSaveError = ReplacePrivateFile(m_eepromFile, bytes) ? 0 : errno;
+    // What was not saved was not stored: the device holds what its file holds,
+    // and the read-back after a write finds the difference.
+    if (m_nEepromSaveError != 0) {
+        LoadEepromLocked();
+    }
 }
 
 void FirmwareModel::EraseEeprom() {

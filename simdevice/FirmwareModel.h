@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceProfile.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimDeviceModel.h"
 
@@ -43,7 +45,12 @@ public:
     static constexpr uint32_t kAllReplies = UINT32_MAX;
     static constexpr uint16_t kMaxModelReportLength = 1024;
 
-    std::string Name() const override { return m_name; }
+    // A simulated device as its profile describes it: its product, the axes
+    // of its ordinary report, each centred at 0x8000.
+    explicit FirmwareModel(const DeviceProfile& profile, FirmwareOptions options = {});
+
+    std::string Name() const override { return m_profile.pszName; }
+    const DeviceProfile& Profile() const { return m_profile; }
     std::vector<uint8_t> ReportDescriptor() const override;
     HidAttributes Attributes() const override;
     uint32_t ReportRateHz() const override { return m_bGone ? 0 : m_reportRateHz.load(); }
@@ -78,8 +85,11 @@ public:
 
     // Sets every EEPROM byte to 0xFF, as an erased EEPROM holds, and saves it.
     void EraseEeprom();
-    // From now on the EEPROM is saved as its 256 raw bytes at path after
-    // every write command (and every erase). Empty: not saved.
+    // From now on the EEPROM is the 256 raw bytes at path: read from it
+    // before every read and write command, so that what another program
+    // wrote there counts, and saved there after every write command (and
+    // every erase). A write that cannot be saved is not stored; a command
+    // when the file cannot be read gets no answer. Empty: kept in memory only.
     void SaveEepromTo(std::string path);
     std::string EepromFile() const;
     // errno of the last save that failed; 0 after one that succeeded.
@@ -104,16 +114,7 @@ public:
     void ClearCounters();
 
 protected:
-    // Where an axis reading lies in the ordinary report.
-    struct AxisPlace {
-        size_t offset;  // of its first byte
-        bool bigEndian;
-    };
     static constexpr size_t kMaxAxes = 8;
-
-    // Every axis starts centred at 0x8000.
-    FirmwareModel(std::string name, uint16_t productId, std::span<const AxisPlace> axes,
-                  FirmwareOptions options);
 
     void SetAxisReading(size_t axis, uint16_t reading) { m_axes[axis] = reading; }
     uint16_t AxisReading(size_t axis) const { return m_axes[axis]; }
@@ -121,12 +122,13 @@ protected:
 private:
     std::vector<SimReply> AnswerReadLocked(uint8_t address);
     void StoreLocked(std::span<const uint8_t> command);
+    bool LoadEepromLocked();
     void SaveEepromLocked();
 
-    const std::string m_name;
-    const uint16_t m_productId;
+    size_t AxisCount() const { return std::min(m_profile.axes.size(), kMaxAxes); }
+
+    const DeviceProfile& m_profile;
     const uint16_t m_reportLength;
-    const std::vector<AxisPlace> m_axisPlaces;
     std::array<std::atomic<uint16_t>, kMaxAxes> m_axes;
     std::atomic<uint32_t> m_reportRateHz;
     std::atomic<uint32_t> m_autoMotionPeriodMs{0};

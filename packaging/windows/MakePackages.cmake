@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the zip and the installer from a Windows build (the target
 # vyrn_windows_packages runs it):
 #   cmake -DBUILD_DIR=... -DPACKAGE=... -DVERSION=... -DSTRIP=... -DMAKENSIS=... -DSCRIPT=...

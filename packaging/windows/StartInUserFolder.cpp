@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts VYRN_PROGRAM, which lies beside this launcher, in the user's own
 // folder for it, %APPDATA%\vyrn-calibration\VYRN_TOOL\, with the arguments
 // given, and ends with its exit status. The program reads its defaults file

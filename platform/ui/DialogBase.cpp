@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ui/DialogBase.h"
 
 #include "platform/ui/SvgPicture.h"
@@ -26,7 +27,7 @@ KeyMessage ToKeyMessage(const QKeyEvent& event) {
         type = event.modifiers().testFlag(Qt::AltModifier) ? KeyMessageType::SystemKeyDown
                                                            : KeyMessageType::KeyDown;
     }
-    return {type, event.key(), event.modifiers(), event.isAutoRepeat()};
+    return {type, event.key(), event.modifiers(), event.isAutoRepeat(), event.timestamp()};
 }
 
 }  // namespace

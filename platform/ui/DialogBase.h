@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The base of both programs' dialogs: a fixed-size modal dialog built from a template
@@ -61,6 +62,9 @@ struct KeyMessage {
     int nKey;  // a Qt::Key; Qt::Key_Space is 0x20
     Qt::KeyboardModifiers modifiers;
     bool bAutoRepeat;
+    // When the window system says the key moved, in milliseconds; 0 when the
+    // event carries no time.
+    unsigned long nTime = 0;
 };
 
 class DialogBase : public QDialog {

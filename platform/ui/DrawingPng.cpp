@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawings of a build without QtSvg: the renderings made at build time.
 
 #include <QImage>

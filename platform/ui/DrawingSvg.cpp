@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawings of a build with QtSvg: drawn from their vectors.
 
 #include <QFile>

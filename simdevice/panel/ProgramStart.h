@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How both programs start: Qt set up, the options read, and the program's
@@ -16,18 +17,17 @@
 #include <optional>
 #include <string>
 
-#include "platform/hid/hidraw/HidrawBackend.h"
-#include "platform/hid/replay/TracedBackend.h"
-#include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtUserPrompts.h"
-#include "simdevice/SimulatedEeprom.h"
+#include "startup/DeviceBackends.h"
 
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
+// pszToolTitle, the dialog's title, is what --version shows of the tool.
 template <class Dialog, class Model, class Panel>
 int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
-                         const char* pszDesktopFileName) {
+                         const char* pszDesktopFileName, const char* pszToolTitle) {
+    const QString toolTitle = QString::fromUtf8(pszToolTitle);
     const auto refuse = [](const ui::ProgramOptions& options) {
         std::fputs(options.message.toLocal8Bit().constData(),
                    options.nExitStatus != 0 ? stderr : stdout);
@@ -40,7 +40,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     if (const std::optional<QString> missing =
             ui::MissingDisplayMessage(pszApplicationName, arguments)) {
         // Qt cannot start to take its own options out: --help still helps.
-        ui::ProgramOptions options = ui::ParseProgramOptions(arguments);
+        ui::ProgramOptions options = ui::ParseProgramOptions(arguments, toolTitle);
         if (options.bRun) {
             options.bRun = false;
             options.nExitStatus = 1;
@@ -51,37 +51,33 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
 
     QApplication application(argc, argv);
     ui::SetUpApplication(pszApplicationName, pszDesktopFileName);
-    const ui::ProgramOptions options = ui::ParseProgramOptions(QApplication::arguments());
+    const ui::ProgramOptions options =
+        ui::ParseProgramOptions(QApplication::arguments(), toolTitle);
     if (!options.bRun) {
         return refuse(options);
     }
 
-    HidrawBackend hidraw;
-    SimHidBackend simulated;
-    SimHidBackend::DeviceId device = -1;
-    if (options.bSimulate) {
-        std::string reason;
-        const auto model = MakeKeptSimulatedDevice<Model>(reason);
-        if (!model) {
-            std::fprintf(stderr, "%s\n", reason.c_str());
-            QMessageBox::critical(nullptr, QString::fromUtf8(pszApplicationName),
-                                  QString::fromStdString(reason));
-            return 1;
-        }
-        device = simulated.Attach(model);
+    const BackendOptions backendOptions{options.bSimulate,
+                                        QFile::encodeName(options.replayPath).toStdString(),
+                                        QFile::encodeName(options.recordPath).toStdString()};
+    DeviceBackends backends;
+    std::string reason;
+    if (!backends.AttachSimulated(
+            backendOptions, [] { return std::make_shared<Model>(); }, reason)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        QMessageBox::critical(nullptr, QString::fromUtf8(pszApplicationName),
+                              QString::fromStdString(reason));
+        return 1;
     }
-    TracedBackend traced;
     std::string message;
-    if (!traced.SetUp(options.bSimulate ? static_cast<HidBackend&>(simulated) : hidraw,
-                      QFile::encodeName(options.replayPath).toStdString(),
-                      QFile::encodeName(options.recordPath).toStdString(),
-                      std::string(pszApplicationName) + " " + VYRN_VERSION, message)) {
+    if (!backends.SetUp(backendOptions, std::string(pszApplicationName) + " " + VYRN_VERSION,
+                        message)) {
         std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
         return 1;
     }
     std::unique_ptr<Panel> panel;
     ui::QtUserPrompts prompts;
-    Dialog dialog(traced.Backend(), prompts);
+    Dialog dialog(backends.Backend(), prompts);
     if (options.bSimulate) {
         // The panel must stay usable while the dialog runs modally.
         dialog.setWindowModality(Qt::WindowModal);
@@ -91,14 +87,18 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
             if (!dialog.isVisible()) {
                 return;
             }
-            panel = std::make_unique<Panel>(simulated, device);
+            panel = std::make_unique<Panel>(backends.Simulated(), backends.SimulatedDevice());
             panel->PlaceBeside(dialog);
         });
     }
     dialog.DoModal();
-    if (!traced.Finish(message)) {
+    if (!backends.Finish(message)) {
+        const bool bWritten = dialog.DeviceSteps().CalibrationWritten();
+        message += bWritten ? ". The calibration was written." : ". No calibration was written.";
         std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
-        return 1;
+        QMessageBox::warning(nullptr, QString::fromUtf8(pszApplicationName),
+                             QString::fromStdString(message));
+        return bWritten ? kExitRecordingIncomplete : 1;
     }
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <array>
@@ -118,6 +119,44 @@ TEST_F(ThrottleDialogTest, SmallCapturedRangeAsksBeforeTheWrite) {
         EXPECT_EQ(StepsShown(), 7);
         EXPECT_TRUE(WaitForCalibrationWrite());
     }
+}
+
+// Catches a walk after the range question's No that starts from what the
+// first walk computed: with the slew control untouched the first walk lowers
+// the slew shift counts to 0xFF, and the second walk would write those.
+TEST_F(ThrottleDialogTest, WalkAfterNoWritesWhatOneWalkWrites) {
+    WriteDefaults(kWorkedDefaults);
+    const auto walk = [&](int firstStep) {
+        for (int step = firstStep; step <= 6; ++step) {
+            MoveForStep(step);
+            Space();
+        }
+        EXPECT_EQ(StepsShown(), 7);
+        EXPECT_TRUE(WaitForCalibrationWrite());
+    };
+    Plug();
+    Start();
+    walk(1);
+    const auto oneWalk = m_model->Eeprom();
+    const ThrottleCalibrationData oneWalkRecord = m_dialog->CalibrationData();
+    m_dialog.reset();
+    ASSERT_TRUE(m_bench->Unplug());
+
+    m_prompts.QueueAnswer(false);
+    Plug();
+    Start();
+    for (int step = 1; step <= 6; ++step) {
+        if (step >= 4) {  // the slew control left untouched
+            MoveForStep(step);
+        }
+        Space();
+    }
+    ASSERT_EQ(m_prompts.Questions().size(), 1u);
+    ASSERT_EQ(StepsShown(), 2);
+    walk(2);
+    EXPECT_EQ(m_prompts.Questions().size(), 1u);
+    EXPECT_EQ(m_dialog->CalibrationData(), oneWalkRecord);
+    EXPECT_EQ(m_model->Eeprom(), oneWalk);
 }
 
 // Catches a throttle unplugged while the range question is open being missed:

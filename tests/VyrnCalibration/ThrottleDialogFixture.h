@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The throttle program's dialog under test, with a throttle plugged in on a
@@ -22,6 +23,7 @@
 #include "platform/ui/QtTestEnvironment.h"
 #include "platform/ui/ScriptedUserPrompts.h"
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/TimedKeys.h"
 #include "simdevice/ThrottleModel.h"
 
 inline const QString kTitle = QStringLiteral("Tarsel Calibration Tool  (Version 1.07)");
@@ -79,7 +81,7 @@ protected:
     }
 
     // A key press and its release, as the keyboard sends them.
-    void Key(Qt::Key key) { QTest::keyClick(m_dialog->windowHandle(), key); }
+    void Key(Qt::Key key) { timedkeys::Click(m_dialog->windowHandle(), key); }
     void Space() { Key(Qt::Key_Space); }
 
     // Moves axes of the throttle model and waits until the dialog has taken a

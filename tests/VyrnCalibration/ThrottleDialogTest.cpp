@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -28,6 +29,27 @@ TEST_F(ThrottleDialogTest, HoldingSpaceActsOnce) {
     }
     EXPECT_EQ(StepsShown(), 2);
     QTest::simulateEvent(window, false, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), false);
+    Space();
+    EXPECT_EQ(StepsShown(), 3);
+}
+
+// Catches the repeat pairs of a held SPACE taken for new presses when their
+// halves reach the dialog apart, as on a loaded X11 desktop: both halves
+// bear one time, and other events (here a report) come between them.
+TEST_F(ThrottleDialogTest, HeldSpaceWithSplitRepeatPairsActsOnce) {
+    Plug();
+    Start();
+    QWindow* window = m_dialog->windowHandle();
+    unsigned long nTime = timedkeys::NextTime();
+    timedkeys::Send(window, QEvent::KeyPress, Qt::Key_Space, nTime);
+    for (int i = 0; i < 3; ++i) {
+        nTime += 500;
+        timedkeys::Send(window, QEvent::KeyRelease, Qt::Key_Space, nTime);
+        Move({{Axis::SlewX, static_cast<uint16_t>(0x1000 * i)}});
+        timedkeys::Send(window, QEvent::KeyPress, Qt::Key_Space, nTime);
+    }
+    EXPECT_EQ(StepsShown(), 2);
+    timedkeys::Send(window, QEvent::KeyRelease, Qt::Key_Space, nTime + 20);
     Space();
     EXPECT_EQ(StepsShown(), 3);
 }

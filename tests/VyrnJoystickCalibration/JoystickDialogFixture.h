@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The joystick program's dialog under test, with a joystick plugged in on a
@@ -21,6 +22,7 @@
 #include "platform/ui/QtTestEnvironment.h"
 #include "platform/ui/ScriptedUserPrompts.h"
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/TimedKeys.h"
 #include "simdevice/JoystickModel.h"
 
 inline const QString kTitle = QStringLiteral("Tarsel Joystick Calibration (Version 1.10)");
@@ -75,7 +77,7 @@ protected:
         m_dialog->StartModeless();
     }
 
-    void Key(Qt::Key key) { QTest::keyClick(m_dialog->windowHandle(), key); }
+    void Key(Qt::Key key) { timedkeys::Click(m_dialog->windowHandle(), key); }
     void Space() { Key(Qt::Key_Space); }
 
     // Moves the joystick model's stick and waits until the dialog has taken a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What drives either program's dialog the same way: start, SPACE, the dump
@@ -16,6 +17,7 @@
 #include "ToolDriver.h"
 #include "platform/ui/QtTestEnvironment.h"
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/TimedKeys.h"
 
 template <class Dialog>
 class DialogDriver : public ToolDriver {
@@ -26,13 +28,11 @@ public:
     }
     bool Visible() const override { return m_dialog->isVisible(); }
     QString Status() const override { return ui::StatusText(*m_dialog, m_nStatusLine); }
-    void Space() override { QTest::keyClick(m_dialog->windowHandle(), Qt::Key_Space); }
+    void Space() override { timedkeys::Click(m_dialog->windowHandle(), Qt::Key_Space); }
     void ClickDump() override {
         dynamic_cast<QPushButton*>(m_dialog->Control(m_nDumpButton))->click();
     }
-    std::optional<std::vector<uint8_t>> BytesRead() const override {
-        return m_dialog->bytesRead;
-    }
+    std::optional<std::vector<uint8_t>> BytesRead() const override { return m_dialog->bytesRead; }
     void Close() override { m_dialog.reset(); }
 
 protected:

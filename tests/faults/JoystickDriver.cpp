@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DialogDriver.h"
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 #include "VyrnJoystickCalibration/resource.h"
@@ -12,20 +13,18 @@ public:
     std::shared_ptr<FirmwareModel> MakeModel(FirmwareOptions options) const override {
         return std::make_shared<JoystickModel>(options);
     }
-    std::string DefaultsFileName() const override { return kJoystickDefaultsFileName; }
-    uint32_t WriteAddress() const override { return kJoystickImageAddress; }
-    uint32_t WriteCount() const override { return kJoystickImageSize; }
-    uint32_t DumpAddress() const override { return kJoystickImageAddress; }
-    uint32_t DumpCount() const override { return kJoystickImageSize; }
+    const DeviceProfile& Profile() const override { return kJoystickProfile; }
     int Presses() const override { return 5; }
-    uint16_t AxesReportLength() const override { return JoystickModel::kAxesReportLength; }
 
     void MoveAxes(FirmwareModel& model, int press) override {
         auto& joystick = dynamic_cast<JoystickModel&>(model);
         using Axis = JoystickModel::Axis;
         // Where each step wants the stick: centred, forward, right, back, left.
-        static constexpr uint16_t kPlaces[][2] = {
-            {0x8010, 0x7FF0}, {0x8010, 0x3000}, {0xD000, 0x8000}, {0x8000, 0xC800}, {0x2000, 0x8000}};
+        static constexpr uint16_t kPlaces[][2] = {{0x8010, 0x7FF0},
+                                                  {0x8010, 0x3000},
+                                                  {0xD000, 0x8000},
+                                                  {0x8000, 0xC800},
+                                                  {0x2000, 0x8000}};
         const auto& place = kPlaces[press % std::size(kPlaces)];
         joystick.SetAxis(Axis::X, place[0]);
         joystick.SetAxis(Axis::Y, place[1]);

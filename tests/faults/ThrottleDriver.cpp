@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DialogDriver.h"
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 #include "VyrnCalibration/resource.h"
@@ -12,15 +13,8 @@ public:
     std::shared_ptr<FirmwareModel> MakeModel(FirmwareOptions options) const override {
         return std::make_shared<ThrottleModel>(options);
     }
-    std::string DefaultsFileName() const override { return kThrottleDefaultsFileName; }
-    uint32_t WriteAddress() const override { return kThrottleFirstWrittenAddress; }
-    uint32_t WriteCount() const override {
-        return kThrottleImageSize - kThrottleFirstWrittenAddress;
-    }
-    uint32_t DumpAddress() const override { return 0; }
-    uint32_t DumpCount() const override { return kThrottleImageSize; }
+    const DeviceProfile& Profile() const override { return kThrottleProfile; }
     int Presses() const override { return 6; }
-    uint16_t AxesReportLength() const override { return ThrottleModel::kAxesReportLength; }
 
     void MoveAxes(FirmwareModel& model, int press) override {
         auto& throttle = dynamic_cast<ThrottleModel&>(model);
@@ -29,8 +23,8 @@ public:
         // centre, by the step's number.
         const auto rest = static_cast<uint16_t>(0x8000 + press * 0x0100);
         for (const uint16_t reading : {uint16_t{0x0400}, uint16_t{0xFC00}, rest}) {
-            for (Axis axis : {Axis::SlewX, Axis::SlewY, Axis::Trim, Axis::RightLever,
-                              Axis::LeftLever}) {
+            for (Axis axis :
+                 {Axis::SlewX, Axis::SlewY, Axis::Trim, Axis::RightLever, Axis::LeftLever}) {
                 throttle.SetAxis(axis, reading);
             }
             AwaitReport(model);

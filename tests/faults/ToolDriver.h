@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One of the two programs as the fault matrix drives it: its device model,
@@ -22,17 +23,19 @@ class ToolDriver {
 public:
     virtual ~ToolDriver() = default;
 
+    // The device the program calibrates.
+    virtual const DeviceProfile& Profile() const = 0;
     virtual std::shared_ptr<FirmwareModel> MakeModel(FirmwareOptions options) const = 0;
-    virtual std::string DefaultsFileName() const = 0;
+    std::string DefaultsFileName() const { return Profile().pszDefaultsFileName; }
     // The EEPROM area the calibration writes, and the one the dump reads.
-    virtual uint32_t WriteAddress() const = 0;
-    virtual uint32_t WriteCount() const = 0;
-    virtual uint32_t DumpAddress() const = 0;
-    virtual uint32_t DumpCount() const = 0;
+    uint32_t WriteAddress() const { return Profile().writeArea.first; }
+    uint32_t WriteCount() const { return Profile().writeArea.count; }
+    uint32_t DumpAddress() const { return Profile().dumpArea.first; }
+    uint32_t DumpCount() const { return Profile().dumpArea.count; }
     // SPACE presses from step 1 on; the last of them writes the calibration.
     virtual int Presses() const = 0;
     // The shortest ordinary report that holds every axis.
-    virtual uint16_t AxesReportLength() const = 0;
+    uint16_t AxesReportLength() const { return Profile().AxesReportLength(); }
 
     virtual void Start(HidBackend& backend, ui::ScriptedUserPrompts& prompts) = 0;
     virtual bool Visible() const = 0;
