@@ -15,8 +15,8 @@
 //   --blocks before FOLDER            a check compares the averages of blocks of pixels,
 //                                     for another system, which shades the glyphs'
 //                                     edges otherwise
-//   --eeprom OUT before FOLDER        also saves READ EEPROM's dump after each tool's
-//                                     calibration and the EEPROM the walk left in OUT,
+//   --eeprom OUT before FOLDER        also saves in OUT READ EEPROM's dump at each tool's
+//                                     first step and the EEPROM its calibration left,
 //                                     to compare two builds' walks
 //
 // It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another; on
