@@ -20,7 +20,6 @@ Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
-RequestExecutionLevel user
 
 !define NAME "Vyrn calibration tools"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\vyrn-calibration"
@@ -29,6 +28,7 @@ RequestExecutionLevel user
 Name "${NAME}"
 OutFile "${OUTFILE}"
 
+; An administrator is asked to elevate, and may then install for all users.
 !define MULTIUSER_EXECUTIONLEVEL Highest
 !define MULTIUSER_MUI
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
