@@ -24,6 +24,7 @@ public:
     ~RecordingBackend() override;
 
     std::vector<HidDeviceInfo> EnumerateDevices() override;
+    std::vector<HidDeviceInfo> EnumerateGameControllers() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
 
     // Writes a comment line: what a person or a test marks in the recording.
