@@ -8,7 +8,7 @@
 #include "platform/ui/SvgPicture.h"
 #include "platform/ui/Utf8.h"
 
-// Compiled into this library from VyrnCalibration.qrc; a static library has
+// Compiled into this library from the pictures of res/; a static library has
 // to register its resources itself.
 static void InitThrottleResources() {
     Q_INIT_RESOURCE(VyrnCalibration);

@@ -9,7 +9,7 @@
 #include "platform/ui/SvgPicture.h"
 #include "platform/ui/Utf8.h"
 
-// Compiled into this library from VyrnJoystickCalibration.qrc; a static
+// Compiled into this library from the pictures of res/; a static
 // library has to register its resources itself.
 static void InitJoystickResources() {
     Q_INIT_RESOURCE(VyrnJoystickCalibration);

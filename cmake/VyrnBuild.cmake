@@ -39,6 +39,12 @@ function(vyrn_add_test name)
     cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+    if(T_QT AND WIN32)
+        # The dialogs' tests run on Linux; the Windows build's dialogs are
+        # walked under Wine on a display by tests/windows/check-gui instead.
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     set(_props TIMEOUT 120)
     if(T_LABELS)

@@ -9,8 +9,18 @@
 //   --windows before FOLDER           only the dialogs and panels, no message box: what
 //                                     two platforms' pictures must share (a message box
 //                                     sizes itself by the platform)
+//   --dialogs before FOLDER           only the dialogs: what two systems' pictures must
+//                                     share (the panels lay themselves out in the
+//                                     system's own font)
+//   --blocks before FOLDER            a check compares the averages of blocks of pixels,
+//                                     for another system, which shades the glyphs'
+//                                     edges otherwise
+//   --eeprom OUT before FOLDER        also saves in OUT READ EEPROM's dump at each tool's
+//                                     first step and the EEPROM its calibration left,
+//                                     to compare two builds' walks
 //
-// It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another.
+// It runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another; on
+// Windows on the desktop.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +42,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +66,12 @@ QDir g_output;
 constexpr std::time_t kBackupTime = 1'800'000'000;
 bool g_bCheck = false;
 bool g_bBoxes = true;
+bool g_bPanels = true;
+bool g_bBlocks = false;
+int g_nLargestBlockDifference = 0;
+QString g_largestBlockDifferenceOf;
+QDir g_eepromOutput;
+bool g_bEeprom = false;
 int g_nFailures = 0;
 
 void Fail(const QString& what) {
@@ -89,6 +106,42 @@ bool LooksTheSame(const QImage& committed, const QImage& shown) {
     return different <= allowed;
 }
 
+// Another system's screenshot shows the same when it has the same size (the
+// layout) and the average of each block of about 8 x 8 pixels lies within 20 % in
+// every channel: its glyphs of the same font are shaded otherwise at their
+// edges, which averages out, while a line of text, a control or a picture
+// more, less or moved changes the blocks it covers by far more.
+bool BlocksLookTheSame(const QImage& committed, const QImage& shown, const QString& name) {
+    if (committed.size() != shown.size()) {
+        return false;
+    }
+    constexpr int kBlock = 8;
+    constexpr int kAllowedDifference = 51;  // 20 % of 255, in any channel's average
+    const QSize blocks((committed.width() + kBlock - 1) / kBlock,
+                       (committed.height() + kBlock - 1) / kBlock);
+    // Qt's smooth scaling down averages the pixels each block covers.
+    const auto averages = [&](const QImage& image) {
+        return image.convertToFormat(QImage::Format_ARGB32)
+            .scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage a = averages(committed);
+    const QImage b = averages(shown);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest =
+                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    if (largest > g_nLargestBlockDifference) {
+        g_nLargestBlockDifference = largest;
+        g_largestBlockDifferenceOf = name;
+    }
+    return largest <= kAllowedDifference;
+}
+
 void Store(const QImage& image, const QString& name) {
     const QString path = g_output.filePath(name + QStringLiteral(".png"));
     if (!g_bCheck) {
@@ -97,7 +150,8 @@ void Store(const QImage& image, const QString& name) {
         }
         return;
     }
-    if (!LooksTheSame(QImage(path), image)) {
+    const QImage committed(path);
+    if (!(g_bBlocks ? BlocksLookTheSame(committed, image, name) : LooksTheSame(committed, image))) {
         Fail(QStringLiteral("%1 is not what the program shows now: run docs/make-screenshots")
                  .arg(path));
     }
@@ -145,7 +199,11 @@ public:
         m_poll.start(10);
     }
 
-    void Expect(const QString& name) { m_name = name; }
+    // bStore false: the box is dismissed without a picture of it.
+    void Expect(const QString& name, bool bStore = true) {
+        m_name = name;
+        m_bStore = bStore;
+    }
     bool Grabbed() const { return m_name.isEmpty(); }
 
 private:
@@ -157,7 +215,7 @@ private:
         if (m_name.isEmpty()) {
             Fail(QStringLiteral("an unexpected message box: %1").arg(box->text()));
         } else {
-            if (g_bBoxes) {
+            if (g_bBoxes && m_bStore) {
                 Save(*box, m_name);
             }
             m_name.clear();
@@ -172,6 +230,30 @@ private:
 
     QTimer m_poll;
     QString m_name;
+    bool m_bStore = true;
+};
+
+// The prompts a user meets, but for the save dialog, which with --eeprom saves
+// into its folder under the name the dialog offers.
+class WalkPrompts final : public ui::UserPrompts {
+public:
+    void ShowMessage(QWidget* owner, const QString& text, const QString& caption,
+                     ui::MessageIcon icon, const QString& detail) override {
+        m_boxes.ShowMessage(owner, text, caption, icon, detail);
+    }
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override {
+        return m_boxes.AskYesNo(owner, text, caption);
+    }
+    std::optional<QString> AskSavePath(QWidget* owner,
+                                       const ui::SaveFileSettings& settings) override {
+        if (!g_bEeprom) {
+            return m_boxes.AskSavePath(owner, settings);
+        }
+        return g_eepromOutput.filePath(settings.initialFileName);
+    }
+
+private:
+    ui::QtUserPrompts m_boxes;
 };
 
 // A folder for the program to run in, holding its defaults file when sample
@@ -251,9 +333,32 @@ struct SimulatedTool {
     const std::shared_ptr<Model> model = std::make_shared<Model>();
     const SimHidBackend::DeviceId id;
     Panel panel;
-    ui::QtUserPrompts prompts;
+    WalkPrompts prompts;
     Dialog dialog;
 };
+
+// READ EEPROM, its dump saved as the user saves it.
+template <class Tool>
+void SaveDump(Tool& tool) {
+    dynamic_cast<QAbstractButton*>(tool.dialog.Control(IDC_READ_EEPROM))->click();
+}
+
+// With --eeprom: the whole EEPROM the calibration left on the device, as
+// NAME-eeprom.txt, 16 bytes in hex a line.
+void SaveEeprom(const FirmwareModel& model, const QString& name) {
+    if (!g_bEeprom) {
+        return;
+    }
+    QFile file(g_eepromOutput.filePath(name + QStringLiteral("-eeprom.txt")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        Fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+        return;
+    }
+    const auto eeprom = model.Eeprom();
+    for (size_t i = 0; i < eeprom.size(); ++i) {
+        file.write(QByteArray::number(eeprom[i] | 0x100, 16).mid(1) + (i % 16 == 15 ? "\n" : " "));
+    }
+}
 
 // The six steps of the throttle that end with SPACE.
 constexpr int kThrottleSteps = 6;
@@ -288,7 +393,12 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
     auto& dialog = tool.dialog;
     auto& panel = tool.panel;
     Save(dialog, QStringLiteral("throttle-step1"));
-    SaveSideBySide(dialog, panel, QStringLiteral("throttle-simulate"));
+    if (g_bPanels) {
+        SaveSideBySide(dialog, panel, QStringLiteral("throttle-simulate"));
+    }
+    if (g_bEeprom) {
+        SaveDump(tool);
+    }
 
     for (int step = 0; step < kThrottleSteps; ++step) {
         MoveThrottleForStep(tool, step);
@@ -306,7 +416,10 @@ void ThrottleSteps(MessageBoxGrabber& boxes) {
         Save(dialog, QStringLiteral("throttle-step%1").arg(step + 2));
     }
     LetPanelRefresh();
-    Save(panel, QStringLiteral("throttle-panel"));
+    if (g_bPanels) {
+        Save(panel, QStringLiteral("throttle-panel"));
+    }
+    SaveEeprom(*tool.model, QStringLiteral("throttle"));
 
     // Step 7: the user unplugs the throttle; the tool says it is done.
     boxes.Expect(QStringLiteral("throttle-completed"));
@@ -322,6 +435,14 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
     auto& dialog = tool.dialog;
     auto& panel = tool.panel;
     Save(dialog, QStringLiteral("joystick-step1"));
+    if (g_bEeprom) {
+        // The joystick's READ EEPROM also shows what it read.
+        boxes.Expect(QStringLiteral("joystick-read-data"), false);
+        SaveDump(tool);
+        if (!boxes.Grabbed()) {
+            Fail(QStringLiteral("no \"READ DATA\" box from the joystick's READ EEPROM"));
+        }
+    }
 
     struct Step {
         uint16_t x, y;
@@ -359,7 +480,10 @@ void JoystickSteps(MessageBoxGrabber& boxes) {
         Fail(QStringLiteral("no summary box at the end of the joystick's steps"));
     }
     LetPanelRefresh();
-    Save(panel, QStringLiteral("joystick-panel"));
+    if (g_bPanels) {
+        Save(panel, QStringLiteral("joystick-panel"));
+    }
+    SaveEeprom(*tool.model, QStringLiteral("joystick"));
     dialog.close();
 }
 
@@ -436,22 +560,47 @@ void FailureBoxes(MessageBoxGrabber& boxes) {
 
 int main(int argc, char** argv) {
     int nArg = 1;
-    g_bCheck = nArg < argc && std::strcmp(argv[nArg], "--check") == 0;
-    nArg += g_bCheck ? 1 : 0;
-    g_bBoxes = !(nArg < argc && std::strcmp(argv[nArg], "--windows") == 0);
-    nArg += g_bBoxes ? 0 : 1;
+    for (; nArg + 1 < argc; ++nArg) {
+        const char* option = argv[nArg];
+        if (std::strcmp(option, "--check") == 0) {
+            g_bCheck = true;
+        } else if (std::strcmp(option, "--windows") == 0) {
+            g_bBoxes = false;
+        } else if (std::strcmp(option, "--dialogs") == 0) {
+            g_bBoxes = false;
+            g_bPanels = false;
+        } else if (std::strcmp(option, "--blocks") == 0) {
+            g_bBlocks = true;
+        } else if (std::strcmp(option, "--eeprom") == 0 && nArg + 2 < argc) {
+            g_bEeprom = true;
+            // Absolute: the programs run in folders of their own.
+            g_eepromOutput = QDir(QDir(QString::fromLocal8Bit(argv[++nArg])).absolutePath());
+        } else {
+            break;
+        }
+    }
     if (argc != nArg + 1) {
-        std::fprintf(stderr, "usage: vyrn_screenshots [--check] [--windows] FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: vyrn_screenshots [--check] [--windows | --dialogs] [--blocks] "
+                     "[--eeprom OUT] FOLDER\n");
         return 2;
     }
+#ifndef _WIN32
+    // On Windows Qt's offscreen platform finds no fonts: there the dialogs are
+    // walked on the desktop.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#endif
     QApplication application(argc, argv);
     // Absolute: the programs run in folders of their own.
     g_output = QDir(QDir(QString::fromLocal8Bit(argv[argc - 1])).absolutePath());
     if (!g_bCheck && !g_output.mkpath(QStringLiteral("."))) {
         Fail(QStringLiteral("cannot make %1").arg(g_output.path()));
+        return 1;
+    }
+    if (g_bEeprom && !g_eepromOutput.mkpath(QStringLiteral("."))) {
+        Fail(QStringLiteral("cannot make %1").arg(g_eepromOutput.path()));
         return 1;
     }
     // The tools keep backups and the simulated EEPROMs in the user's state
@@ -470,5 +619,9 @@ int main(int argc, char** argv) {
         FailureBoxes(boxes);
     }
     QDir(state).removeRecursively();
+    if (g_bBlocks && g_bCheck) {
+        std::printf("vyrn_screenshots: the blocks' averages differ by %d of 255 at the most (%s)\n",
+                    g_nLargestBlockDifference, qPrintable(g_largestBlockDifferenceOf));
+    }
     return g_nFailures == 0 ? 0 : 1;
 }

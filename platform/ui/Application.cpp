@@ -58,6 +58,10 @@ bool IsSet(const char* pszName) {
 
 std::optional<QString> MissingDisplayMessage(const char* pszApplicationName,
                                              const QStringList& arguments) {
+#ifdef _WIN32
+    // Windows sets neither variable: its desktop is always there.
+    return std::nullopt;
+#endif
     const bool bPlatformChosen = IsSet("QT_QPA_PLATFORM") ||
                                  arguments.contains(QLatin1String("-platform")) ||
                                  arguments.contains(QLatin1String("--platform"));

@@ -48,7 +48,8 @@ void RunAfterFirstPaint(QWidget& window, std::function<void()> action);
 // Before Qt starts: without a display Qt gives up with advice to reinstall. The
 // line to print instead when neither DISPLAY nor WAYLAND_DISPLAY is set and the
 // user has chosen no Qt platform (QT_QPA_PLATFORM or -platform, as the test runs
-// on the offscreen platform do); nothing when the program can start.
+// on the offscreen platform do); nothing when the program can start, and
+// always nothing on Windows.
 std::optional<QString> MissingDisplayMessage(const char* pszApplicationName,
                                              const QStringList& arguments);
 

@@ -27,7 +27,10 @@ KeyMessage ToKeyMessage(const QKeyEvent& event) {
         type = event.modifiers().testFlag(Qt::AltModifier) ? KeyMessageType::SystemKeyDown
                                                            : KeyMessageType::KeyDown;
     }
-    return {type, event.key(), event.modifiers(), event.isAutoRepeat(), event.timestamp()};
+    // Milliseconds that wrap around, as a window message's time: unsigned long
+    // is 32 bits wide on Windows.
+    return {type, event.key(), event.modifiers(), event.isAutoRepeat(),
+            static_cast<unsigned long>(event.timestamp())};
 }
 
 }  // namespace

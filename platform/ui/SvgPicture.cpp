@@ -2,45 +2,17 @@
 #include "platform/ui/SvgPicture.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIconEngine>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QXmlStreamReader>
-#include <QtDebug>
 
 #include <algorithm>
 #include <vector>
 
 namespace ui {
 namespace {
-
-// The size a drawing gives itself in whole pixels on its root element, read
-// without parsing the drawing; empty when it gives none (then only a full
-// parse can tell, from its view box or its units).
-QSize ReadStatedSize(const QString& resourcePath) {
-    QFile file(resourcePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (reader.name() != QLatin1String("svg")) {
-            return {};
-        }
-        bool bWidth = false;
-        bool bHeight = false;
-        const int width = reader.attributes().value(QLatin1String("width")).toInt(&bWidth);
-        const int height = reader.attributes().value(QLatin1String("height")).toInt(&bHeight);
-        return bWidth && bHeight ? QSize(width, height) : QSize();
-    }
-    return {};
-}
 
 // The pixel ratio of what the painter paints on in the end: the window's backing
 // store, or an image that a grab renders the widget into.
@@ -127,16 +99,13 @@ private:
     // Renders every size drawn from the image's drawing, which is parsed once for them all.
     QPixmap Rendered(Image& image) {
         if (image.rendered.isNull()) {
-            QSvgRenderer renderer(image.path);
-            if (!renderer.isValid()) {
-                qWarning("RenderSvgIcon: cannot load %s", qPrintable(image.path));
-            }
+            const Drawing drawing(image.path);
             for (Image& same : m_images) {
                 if (same.path == image.path && same.rendered.isNull()) {
                     same.rendered = QPixmap(same.nPixels, same.nPixels);
                     same.rendered.fill(Qt::transparent);
                     QPainter painter(&same.rendered);
-                    renderer.render(&painter, QRectF(0, 0, same.nPixels, same.nPixels));
+                    drawing.Render(painter, QRectF(0, 0, same.nPixels, same.nPixels));
                 }
             }
         }
@@ -149,22 +118,21 @@ private:
 }  // namespace
 
 SvgPicture::SvgPicture(const QString& resourcePath, QWidget* parent)
-    : QWidget(parent), m_resourcePath(resourcePath), m_pictureSize(ReadStatedSize(resourcePath)) {
+    : QWidget(parent),
+      m_resourcePath(resourcePath),
+      m_pictureSize(Drawing::ReadStatedSize(resourcePath)) {
     if (m_pictureSize.isEmpty()) {
-        m_pictureSize = Renderer().defaultSize();
+        m_pictureSize = TheDrawing().DefaultSize();
     }
 }
 
 SvgPicture::~SvgPicture() = default;
 
-QSvgRenderer& SvgPicture::Renderer() const {
-    if (!m_pRenderer) {
-        m_pRenderer = std::make_unique<QSvgRenderer>(m_resourcePath);
-        if (!m_pRenderer->isValid()) {
-            qWarning("SvgPicture: cannot load %s", qPrintable(m_resourcePath));
-        }
+Drawing& SvgPicture::TheDrawing() const {
+    if (!m_pDrawing) {
+        m_pDrawing = std::make_unique<Drawing>(m_resourcePath);
     }
-    return *m_pRenderer;
+    return *m_pDrawing;
 }
 
 void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
@@ -182,7 +150,7 @@ void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
         m_renderedOn = background;
         m_rendered.fill(background);
         QPainter onPixmap(&m_rendered);
-        Renderer().render(&onPixmap, QRectF(QPointF(0, 0), QSizeF(size())));
+        TheDrawing().Render(onPixmap, QRectF(QPointF(0, 0), QSizeF(size())));
     }
     painter.drawPixmap(0, 0, m_rendered);
 }

@@ -3,7 +3,8 @@
 
 // Pictures and icons drawn from SVG line drawings. A picture is rendered from its
 // vectors at the size and device-pixel ratio it has on screen, so it stays crisp at
-// any scale; the rendering is kept and painted again until one of them (or the
+// any scale (in a build without QtSvg: from the rendering made at build time for
+// that scale); the rendering is kept and painted again until one of them (or the
 // background colour) changes. The drawing is parsed when the picture is first
 // painted: a dialog builds all its pictures at start but shows one at a time.
 
@@ -12,11 +13,12 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
-#include <QSvgRenderer>
 #include <QWidget>
 
 #include <memory>
 #include <span>
+
+#include "platform/ui/Drawing.h"
 
 namespace ui {
 
@@ -27,7 +29,7 @@ public:
     ~SvgPicture() override;
 
     // Whether the drawing can be shown; parses it when that has not happened yet.
-    bool IsValid() const { return Renderer().isValid(); }
+    bool IsValid() const { return TheDrawing().IsValid(); }
     // The drawing's own size in pixels: its width and height.
     QSize PictureSize() const { return m_pictureSize; }
 
@@ -35,11 +37,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSvgRenderer& Renderer() const;
+    Drawing& TheDrawing() const;
 
     const QString m_resourcePath;
     QSize m_pictureSize;
-    mutable std::unique_ptr<QSvgRenderer> m_pRenderer;
+    mutable std::unique_ptr<Drawing> m_pDrawing;
     // The drawing at the widget's size and the device's pixel ratio, on its background.
     QPixmap m_rendered;
     QColor m_renderedOn;

@@ -48,6 +48,13 @@ TEST(Pictures, KeptRenderingIsRedrawnWhenTheSizeOrThePixelRatioChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ratio << " " << c.size.width());
+#if !VYRN_USE_QTSVG
+        // Four times the drawing's size is beyond the largest rendering, which
+        // is scaled up there: it has no vectors to be crisp from.
+        if (c.ratio * c.size.width() / 60 > std::end(ui::kRenderingScales)[-1]) {
+            continue;
+        }
+#endif
         picture->resize(c.size);
         const QSize pixels = (QSizeF(c.size) * c.ratio).toSize();
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -60,6 +67,63 @@ TEST(Pictures, KeptRenderingIsRedrawnWhenTheSizeOrThePixelRatioChanges) {
         EXPECT_EQ(image.pixelColor(pixels.width() - 1, y), QColor(Qt::white));
     }
 }
+
+TEST(Pictures, RenderingDrawnIsTheSmallestAtLeastAsLargeAsShown) {
+    // Catches a build without QtSvg that draws a smaller rendering blown up
+    // where a larger one exists, or a larger one where the rendering for the
+    // scale exists but the size shown, rounded to whole pixels, is a hair
+    // larger than the drawing's size times the scale (213 = 170 x 1.25 + 0.5).
+    const struct {
+        QSize own, shown;
+        qreal drawn;
+    } cases[] = {
+        {{340, 170}, {170, 85}, 1.0},   {{340, 170}, {340, 170}, 1.0},
+        {{340, 170}, {374, 187}, 1.25}, {{340, 170}, {425, 213}, 1.25},
+        {{340, 170}, {442, 221}, 1.5},  {{340, 170}, {510, 255}, 1.5},
+        {{340, 170}, {595, 298}, 2.0},  {{340, 170}, {680, 340}, 2.0},
+        {{340, 170}, {1020, 510}, 2.0}, {{175, 218}, {219, 273}, 1.25},
+        {{48, 48}, {32, 32}, 1.0},      {{16, 16}, {20, 20}, 1.25},
+        {{16, 16}, {21, 21}, 1.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::RenderingScale(c.own, c.shown), c.drawn)
+            << c.own.width() << " shown " << c.shown.width();
+    }
+    EXPECT_EQ(ui::RenderingPath(QStringLiteral(":/p/bitmap129.svg"), 1.25),
+              QStringLiteral(":/p/bitmap129@1.25x.png"));
+    EXPECT_EQ(ui::RenderingPath(QStringLiteral(":/p/bitmap129.svg"), 2.0),
+              QStringLiteral(":/p/bitmap129@2x.png"));
+}
+
+#if !VYRN_USE_QTSVG
+TEST(Pictures, EachScaleDrawsItsOwnRenderingPixelForPixel) {
+    // Catches a picture that scales some other rendering to the screen's scale
+    // where the build made one for it (blurring every edge), a rendering the
+    // build did not make, or one placed half a pixel off.
+    ui::ScriptedUserPrompts prompts;
+    uitest::TestDialog dialog(prompts);
+    auto* picture = static_cast<ui::SvgPicture*>(dialog.Control(uitest::kEdgePicture));
+    ASSERT_EQ(picture->size(), QSize(60, 40));
+    for (const qreal scale : ui::kRenderingScales) {
+        SCOPED_TRACE(scale);
+        QImage rendering(ui::RenderingPath(QStringLiteral(":/uitest/edge.svg"), scale));
+        ASSERT_FALSE(rendering.isNull());
+        // Qt reads a name that ends in @2x as a picture for twice the scale.
+        rendering.setDevicePixelRatio(1.0);
+        ASSERT_EQ(rendering.size(), (QSizeF(60, 40) * scale).toSize());
+        QImage expected(rendering.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, rendering);
+
+        QImage shown(rendering.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::white);
+        picture->render(&shown);
+        shown.setDevicePixelRatio(1.0);
+        EXPECT_EQ(shown, expected);
+    }
+}
+#endif
 
 TEST(Pictures, IconHoldsEachImageDrawnForItsSize) {
     // Catches an icon that scales one drawing to every size instead of using the one
