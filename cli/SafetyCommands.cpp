@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -59,6 +60,19 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
     return device.WriteAreaImage();
 }
 
+// A yes typed on standard input; anything else, the end of the input too, is no.
+bool AskOnTerminal(const std::string& question) {
+    std::fprintf(stderr, "vyrncal: %s [y/N] ", question.c_str());
+    std::fflush(stderr);
+    char answer[16] = {};
+    if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+        std::fputc('\n', stderr);
+        return false;
+    }
+    const std::string word(answer, std::strcspn(answer, "\r\n"));
+    return word == "y" || word == "Y" || word == "yes";
+}
+
 // The device's write area as it holds it now.
 std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
                                                   const DeviceDescription& device) {
@@ -74,7 +88,8 @@ std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
 }  // namespace
 
 int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const char* file,
-                       bool bDryRun) {
+                       bool bDryRun,
+                       const std::function<bool(const std::string& question)>& askToWrite) {
     return WithDevice(deviceName, [&](DeviceDescription& device) {
         const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
         if (!bytes) {
@@ -92,6 +107,16 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
             PrintChanges(changes, "The device already holds this calibration.");
             return kExitDone;
         }
+        if (std::all_of(bytes->begin(), bytes->end(), [](uint8_t b) { return b == 0xFF; })) {
+            const std::string question = std::string(file) +
+                                         " holds an erased EEPROM: every byte is 0xFF. Write "
+                                         "it to the " +
+                                         device.Name() + " anyway?";
+            if (!(askToWrite ? askToWrite(question) : AskOnTerminal(question))) {
+                std::fprintf(stderr, "vyrncal: nothing written\n");
+                return kExitFailed;
+            }
+        }
         const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
             link, {device, device.WriteArea().first, *bytes, "vyrncal", 0, nullptr});
         switch (outcome.result) {
@@ -108,6 +133,10 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
                 std::fprintf(stderr, "vyrncal: Cannot write EEPROM!\n%s\n",
                              outcome.Detail().c_str());
                 std::fprintf(stderr, "vyrncal: the calibration may be written only in part\n");
+                return kExitFailed;
+            case GuardedWriteOutcome::Result::Unchanged:
+                std::fprintf(stderr, "vyrncal: Cannot write EEPROM!\n%s\n",
+                             outcome.Detail().c_str());
                 return kExitFailed;
         }
         return kExitFailed;
@@ -157,16 +186,20 @@ int DiffCalibrationFiles(std::string_view deviceName, const char* fileA, const c
 
 int ListCalibrationBackups() {
     const std::string folder = BackupFolder();
-    const std::vector<BackupListing> backups = ListBackups(folder);
+    // Real devices' backups first; those of simulated and replayed devices
+    // after them, each line naming the device it was read from.
+    std::vector<BackupListing> backups = ListBackups(folder);
+    const std::vector<BackupListing> simulated = ListBackups(SimulatedBackupFolder());
+    backups.insert(backups.end(), simulated.begin(), simulated.end());
     if (backups.empty()) {
         std::printf("No backups in %s.\n", folder.c_str());
     }
     for (const BackupListing& backup : backups) {
         const std::string serial =
             backup.header.serialNumber ? HexValue(*backup.header.serialNumber, 4) : "-";
-        std::printf("%s  %-8s  %-23s  SerialNum %-10s  %s\n", backup.header.made.c_str(),
+        std::printf("%s  %-8s  %-23s  SerialNum %-10s  from %s  %s\n", backup.header.made.c_str(),
                     backup.header.device.c_str(), backup.header.program.c_str(), serial.c_str(),
-                    backup.path.c_str());
+                    PrintableText(backup.header.devicePath).c_str(), backup.path.c_str());
     }
     return kExitDone;
 }

@@ -1,36 +1,31 @@
 #include "device/GuardedWrite.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "device/Backup.h"
+#include "device/RestoreCommand.h"
 #include "device/StatePaths.h"
 #include "devicelink/DeviceLink.h"
+#include "devicelink/Timing.h"
+#include "platform/sync/Event.h"
 
 namespace {
 
 constexpr std::size_t kDifferencesNamed = 5;
 
-// The path quoted for the shell, a quote in it too; simulated devices answer
-// only to vyrncal's --simulate.
-std::string RestoreCommand(const DeviceDescription& description, const std::string& devicePath,
-                           const std::string& backupPath) {
-    std::string quoted = "'";
-    for (const char c : backupPath) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    quoted += "'";
-    std::string command = std::string("vyrncal restore ") + description.Name() + " " + quoted;
-    if (devicePath.rfind("sim:", 0) == 0) {
-        command += " --simulate";
-    }
-    return command;
+// Backups of a simulated or replayed device go apart from real devices'.
+std::string BackupFolderOf(const DeviceLink& link) {
+    return link.ReachOptions().empty() ? BackupFolder() : SimulatedBackupFolder();
 }
 
 }  // namespace
 
 std::string GuardedWriteOutcome::Detail() const {
     std::string detail = problem;
-    if (!backupPath.empty()) {
+    if (result == Result::Unchanged) {
+        detail += "\nThe device is unchanged: no restore is needed.";
+    } else if (!backupPath.empty()) {
         detail += "\nBackup of the calibration before:\n" + backupPath +
                   "\nTo put it back, run:\n" + restoreCommand;
     } else if (result != Result::NotWritten) {
@@ -77,16 +72,19 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
     const EepromArea dump = description.DumpArea();
     std::vector<std::uint8_t> before(dump.count);
     std::string reason;
+    bool bBeforeKnown = false;
     // A device that is gone would keep the read busy through all its attempts.
     if (!link.IsConnected() || !link.ProbeDevicePresent()) {
         reason = "the device is not connected";
     } else if (!link.ReadEepromForCheck(dump.first, dump.count, before)) {
         reason = "the device did not answer the read of its calibration";
     } else if (auto path = SaveBackup(
-                   description, BackupFolder(), request.program, link.DevicePath(), before,
+                   description, BackupFolderOf(link), request.program, link.DevicePath(), before,
                    request.when != 0 ? request.when : std::time(nullptr), reason)) {
         outcome.backupPath = *path;
-        outcome.restoreCommand = RestoreCommand(description, link.DevicePath(), *path);
+        outcome.restoreCommand =
+            RestoreCommand(VyrncalToName(), description.Name(), *path, link.ReachOptions());
+        bBeforeKnown = true;
     }
     if (outcome.backupPath.empty() &&
         (!request.writeWithoutBackup || !request.writeWithoutBackup(reason))) {
@@ -101,6 +99,8 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
         outcome.problem = "The calibration did not reach the device.";
         return outcome;
     }
+    // The device may take the time between two write commands over the last.
+    SleepMs(kWriteCommandGapMs);
     std::vector<std::uint8_t> after(count);
     if (!link.ReadEepromForCheck(request.address, count, after)) {
         outcome.result = GuardedWriteOutcome::Result::CheckFailed;
@@ -108,7 +108,18 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
         return outcome;
     }
     outcome.problem = DescribeDifferences(request.address, request.bytes, after);
-    if (!outcome.problem.empty()) {
+    if (outcome.problem.empty()) {
+        return outcome;
+    }
+    const auto heldBefore =
+        std::span<const std::uint8_t>(before).subspan(request.address - dump.first, count);
+    if (bBeforeKnown && dump.Contains(wanted) &&
+        std::equal(after.begin(), after.end(), heldBefore.begin())) {
+        outcome.result = GuardedWriteOutcome::Result::Unchanged;
+        outcome.problem =
+            "The device did not take the calibration: it still holds what it "
+            "held before.";
+    } else {
         outcome.result = GuardedWriteOutcome::Result::CheckFailed;
     }
     return outcome;

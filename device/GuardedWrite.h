@@ -21,6 +21,7 @@ struct GuardedWriteOutcome {
         NotWritten,   // the backup failed and the user chose not to write
         WriteFailed,  // the write did not go out whole
         CheckFailed,  // the read-back differs or the device did not answer it
+        Unchanged,    // the read-back shows what the device held before the write
     };
     Result result = Result::Written;
     std::string backupPath;  // empty when no backup was saved

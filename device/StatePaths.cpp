@@ -37,6 +37,11 @@ std::string SimulatedFolder() {
     return state.empty() ? state : state + "/simulated";
 }
 
+std::string SimulatedBackupFolder() {
+    const std::string backups = BackupFolder();
+    return backups.empty() ? backups : backups + "/simulated";
+}
+
 bool MakePrivateFolder(const std::string& path, std::string& reason) {
     if (path.empty()) {
         reason = "neither XDG_STATE_HOME nor HOME names a folder";

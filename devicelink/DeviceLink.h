@@ -67,6 +67,8 @@ public:
     bool IsConnected() const { return m_pInBuf != nullptr; }
     bool IsDeviceReady() const { return m_bDeviceReady; }
     const char* DevicePath() const { return m_szDevicePath; }
+    // How the other tools reach this device: see HidBackend::ReachOptions.
+    std::vector<std::string> ReachOptions() const { return m_backend.ReachOptions(); }
     const HidCaps& Caps() const { return m_HidCaps; }
     // errno of the last step that failed in the last open (kept for the
     // message that tells the user why); 0 when none did.

@@ -41,6 +41,9 @@ QString OutcomeStatus(const GuardedWriteOutcome& outcome, const char* pszDeviceN
             return QStringLiteral("The calibration was not written.");
         case GuardedWriteOutcome::Result::CheckFailed:
             return QStringLiteral("The calibration did not read back as written.");
+        case GuardedWriteOutcome::Result::Unchanged:
+            return QStringLiteral("The %1 did not take the calibration; it is unchanged.")
+                .arg(QString::fromUtf8(pszDeviceName));
     }
     return {};
 }
@@ -65,7 +68,8 @@ GuardedWriteOutcome DeviceDialogSteps::WriteCalibration(uint32_t address,
     const GuardedWriteOutcome outcome = WriteCalibrationGuarded(m_link, request);
     ui::SetStatusText(m_dialog, m_nStatusId, OutcomeStatus(outcome, m_device.Name()));
     if (outcome.result == GuardedWriteOutcome::Result::WriteFailed ||
-        outcome.result == GuardedWriteOutcome::Result::CheckFailed) {
+        outcome.result == GuardedWriteOutcome::Result::CheckFailed ||
+        outcome.result == GuardedWriteOutcome::Result::Unchanged) {
         m_dialog.ShowMessage(QStringLiteral("Cannot write EEPROM!"), caption,
                              ui::MessageIcon::Error, ui::ToQString(outcome.Detail()));
     }

@@ -87,6 +87,10 @@ public:
     // Opens a device for reading and writing; null with osError set when that
     // fails (ENOENT once the device is gone, EACCES without the right, ...).
     virtual std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) = 0;
+
+    // The command-line options by which another of the tools reaches these
+    // same devices ("--simulate", "--replay" FILE); none for the system's.
+    virtual std::vector<std::string> ReachOptions() const { return {}; }
 };
 
 // The parsed report descriptor of an open device.

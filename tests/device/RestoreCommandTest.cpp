@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "calfile/TestSupport.h"
+#include "device/RestoreCommand.h"
+
+namespace {
+
+void MakeProgram(const std::filesystem::path& path, bool bExecutable) {
+    std::filesystem::create_directories(path.parent_path());
+    WriteFileBytes(path.string(), "#!/bin/sh\n");
+    chmod(path.c_str(), bExecutable ? 0755 : 0644);
+}
+
+// Catches a restore command that names a vyrncal the user's shell does not
+// find (a source build puts none on PATH) or one that cannot run, and a
+// path in it that the shell would split or expand.
+TEST(RestoreCommandTest, NamesTheVyrncalThatRuns) {
+    TempFolder folder;
+    const std::filesystem::path root = folder.Path() / "it's here";
+    MakeProgram(root / "bin" / "vyrncal", true);
+    MakeProgram(root / "build" / "cli" / "vyrncal", true);
+    MakeProgram(root / "build" / "VyrnCalibration" / "VyrnCalibration", true);
+    MakeProgram(root / "plain" / "vyrncal", false);
+    MakeProgram(root / "installed" / "vyrncal", true);
+    // The quoted root without its closing quote: what a path below it starts with.
+    const std::string quoted = QuotedForShell(root.string());
+    const std::string quotedRoot = quoted.substr(0, quoted.size() - 1);
+
+    struct Case {
+        std::string path;
+        std::string programFolder;
+        std::string expected;
+    } cases[] = {
+        {(root / "nothing").string() + ":" + (root / "bin").string(), (root / "installed").string(),
+         "vyrncal"},
+        {(root / "plain").string(), (root / "installed").string(),
+         quotedRoot + "/installed/vyrncal'"},
+        {"", (root / "build" / "VyrnCalibration").string(), quotedRoot + "/build/cli/vyrncal'"},
+        {"::", (root / "nothing").string(), "vyrncal"},
+        {"", "", "vyrncal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " | " + c.programFolder);
+        EXPECT_EQ(VyrncalToName(c.path, c.programFolder), c.expected);
+    }
+    EXPECT_EQ(RestoreCommand("vyrncal", "joystick", "/b/a b.txt", {"--replay", "/r/$x.rec"}),
+              "vyrncal restore joystick '/b/a b.txt' --replay '/r/$x.rec'");
+}
+
+}  // namespace
