@@ -92,6 +92,13 @@ protected:
     // An input report with axes has arrived since the statistics started.
     std::atomic<bool> m_bAxesSeen{false};
 
+    // What the readings below the status line show at each step.
+    ui::Readings SlewReadings(bool bRange) const;
+    ui::Readings LeverReadings(bool bTrim) const;
+    // The calibration computed, once it is: ranges, centres and dead zones.
+    ui::Readings ResultReadings() const;
+    bool m_bResultReady = false;
+
 private:
     void ResetCaptureStats();
     void EndWizard();

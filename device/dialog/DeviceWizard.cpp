@@ -15,7 +15,12 @@ DeviceWizard::DeviceWizard(ui::DialogBase& dialog, DeviceLink& link, const Devic
       m_link(link),
       m_profile(profile),
       m_nStatusId(nStatusId),
-      m_steps(std::move(steps)) {}
+      m_steps(std::move(steps)),
+      m_pReadings(new ui::ReadingsView(dialog, nStatusId)) {}
+
+void DeviceWizard::ShowCurrentReadings() {
+    m_pReadings->SetSource(m_steps[static_cast<std::size_t>(CurrentStep()) - 1].readings);
+}
 
 void DeviceWizard::ShowFirstStep() {
     const auto later = std::span(m_steps).subspan(1);
@@ -27,6 +32,7 @@ void DeviceWizard::ShowFirstStep() {
     for (const WizardStep& step : later) {
         m_dialog.HideControl(step.nPicture);
     }
+    ShowCurrentReadings();
 }
 
 void DeviceWizard::BackToStep(int n) {
@@ -34,6 +40,7 @@ void DeviceWizard::BackToStep(int n) {
         m_dialog.HideControl(m_steps[i].nLabel);
     }
     m_dialog.ShowControl(m_steps[static_cast<std::size_t>(n) - 1].nPicture);
+    ShowCurrentReadings();
 }
 
 int DeviceWizard::CurrentStep() const {
@@ -66,6 +73,7 @@ DeviceWizard::Move DeviceWizard::TakeStep() {
         m_dialog.ShowControl(next.nPicture);
     }
     m_dialog.ShowControl(next.nLabel);
+    ShowCurrentReadings();
     return current + 1 == m_steps.size() ? Move::Ended : Move::Moved;
 }
 
