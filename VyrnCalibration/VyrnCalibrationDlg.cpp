@@ -177,6 +177,7 @@ bool CVyrnCalibrationDlg::OnInitDialog() {
     setWindowTitle(ui::ToQString(kThrottleToolTitle));
     LoadThrottleDefaults();
     DiscoverDevice();
+    m_sUnitSerial = DeviceSerial();
     m_Wizard.ShowConnectionStatus(false);
     return true;
 }
@@ -199,6 +200,7 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
+        m_sUnitSerial = DeviceSerial();
         m_Wizard.ShowConnectionStatus(true);
         return IsDeviceReady();
     };
@@ -233,7 +235,7 @@ void CVyrnCalibrationDlg::EndWizard() {
     ShowThrottleSummary();
     const std::string question = CapturedRangeQuestion(CaptureStats());
     if (!question.empty() && !AskYesNo(ui::ToQString(question), windowTitle())) {
-        BackToStep2();
+        BackToStep2(QStringLiteral("Nothing was written. Calibrate again from step 2."));
         return;
     }
     OnWriteCalibration();
@@ -257,7 +259,7 @@ void CVyrnCalibrationDlg::WatchForUnplug() {
     SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
 }
 
-void CVyrnCalibrationDlg::BackToStep2() {
+void CVyrnCalibrationDlg::BackToStep2(const QString& status) {
     m_Wizard.BackToStep(2);
     // The walk starts again from what start-up left: the computation has
     // lowered the slew shift counts, and would lower them again. The reader
@@ -270,7 +272,7 @@ void CVyrnCalibrationDlg::BackToStep2() {
     ResetCaptureStats();
     // Unplugged while the question was open, the status says so already.
     if (!m_bDeviceGone) {
-        m_Wizard.ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
+        m_Wizard.ShowStatus(status);
     }
 }
 
@@ -306,6 +308,20 @@ void CVyrnCalibrationDlg::LookForThrottleAgain() {
         return;
     }
     m_bDeviceGone = false;
+    // The statistics so far belong to the unit that went away: another one
+    // starts the walk again.
+    const std::string serial = DeviceSerial();
+    if (serial != m_sUnitSerial) {
+        const QString was =
+            m_sUnitSerial.empty() ? QStringLiteral("none") : QString::fromStdString(m_sUnitSerial);
+        const QString now =
+            serial.empty() ? QStringLiteral("none") : QString::fromStdString(serial);
+        m_sUnitSerial = serial;
+        BackToStep2(QStringLiteral("Another throttle was plugged in (serial number %1, not %2). "
+                                   "Calibrate it from step 2.")
+                        .arg(now, was));
+        return;
+    }
     m_Wizard.ShowConnectionStatus(true);
 }
 

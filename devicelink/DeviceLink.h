@@ -67,6 +67,9 @@ public:
     bool IsConnected() const { return m_pInBuf != nullptr; }
     bool IsDeviceReady() const { return m_bDeviceReady; }
     const char* DevicePath() const { return m_szDevicePath; }
+    // The serial number the device found last reports; empty when it reports
+    // none or is no longer listed.
+    std::string DeviceSerial() const;
     // How the other tools reach this device: see HidBackend::ReachOptions.
     std::vector<std::string> ReachOptions() const { return m_backend.ReachOptions(); }
     const HidCaps& Caps() const { return m_HidCaps; }

@@ -36,6 +36,10 @@ void DeviceWizard::ShowFirstStep() {
 }
 
 void DeviceWizard::BackToStep(int n) {
+    // From any step: the picture of the one left goes too.
+    for (const WizardStep& step : m_steps) {
+        m_dialog.HideControl(step.nPicture);
+    }
     for (std::size_t i = static_cast<std::size_t>(n); i < m_steps.size(); ++i) {
         m_dialog.HideControl(m_steps[i].nLabel);
     }

@@ -59,7 +59,7 @@ public:
     // what they read.
     void ShowCurrentReadings();
     // Back to step n (2 or later) of a walk: the later labels hidden, step n's
-    // picture shown.
+    // picture shown and no other.
     void BackToStep(int n);
     // 1 to the number of steps, from the labels' visibility.
     int CurrentStep() const;

@@ -73,6 +73,9 @@ struct HidDeviceInfo {
     uint16_t bus = 0;
     std::string name;
     std::string phys;
+    // The serial number the device reports (its HID unique id); empty when
+    // it reports none.
+    std::string serial;
 };
 
 // Where HID devices come from: the system's hidraw devices, or simulated ones.
