@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnCalibration/ThrottleCalibrationData.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "calfile/CalibrationWriter.h"
 #include "calfile/LoadFailure.h"
+#include "fileio/FileSave.h"
 
 namespace {
 
@@ -167,17 +169,36 @@ std::string FormatThrottleFile(const ThrottleCalibrationData& record) {
 }
 
 int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& record) {
-    return SaveCalibrationText(path, FormatThrottleFile(record));
+    return SaveFile(path, FormatThrottleFile(record));
 }
 
-int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
-                     std::uint16_t& wSlewYCentre, const CalibrationReadObserver* observer) {
+namespace {
+
+void StartThrottleLoad(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
+                       std::uint16_t& wSlewYCentre) {
     wSlewYCentre = kSlewCentreStart;
     wSlewXCentre = kSlewCentreStart;
     record = ThrottleCalibrationData{};
     record.nIdle_Btn_Start_Ratio = kIdleBtnStartRatioDefault;
     record.nIdle_Btn_Stop_Ratio = kIdleBtnStopRatioDefault;
+}
+
+}  // namespace
+
+int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
+                     std::uint16_t& wSlewYCentre, const CalibrationReadObserver* observer) {
+    StartThrottleLoad(record, wSlewXCentre, wSlewYCentre);
     return LoadCalibrationFile(path, SetThrottleField, record, observer);
+}
+
+void LoadThrottleText(std::string_view text, ThrottleCalibrationData& record,
+                      std::uint16_t& wSlewXCentre, std::uint16_t& wSlewYCentre,
+                      const CalibrationReadObserver* observer) {
+    StartThrottleLoad(record, wSlewXCentre, wSlewYCentre);
+    ReadCalibrationText(
+        text,
+        [&](std::string_view key, std::uint32_t value) { SetThrottleField(record, key, value); },
+        observer);
 }
 
 void LoadThrottleDefaults(ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The throttle's calibration record: every value of its calibration memory,
@@ -111,6 +112,11 @@ int SaveThrottleFile(const std::string& path, const ThrottleCalibrationData& rec
 int LoadThrottleFile(const char* path, ThrottleCalibrationData& record, std::uint16_t& wSlewXCentre,
                      std::uint16_t& wSlewYCentre,
                      const CalibrationReadObserver* observer = nullptr);
+
+// The same for the bytes of a file already read.
+void LoadThrottleText(std::string_view text, ThrottleCalibrationData& record,
+                      std::uint16_t& wSlewXCentre, std::uint16_t& wSlewYCentre,
+                      const CalibrationReadObserver* observer = nullptr);
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnCalibration/ThrottleDescription.h"
 
 #include <array>
@@ -16,6 +17,12 @@ std::vector<AreaField> ThrottleDescription::WriteAreaFields() const {
 int ThrottleDescription::Load(const char* path, const CalibrationReadObserver* observer) {
     std::uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
     return LoadThrottleFile(path, CalibrationRecord(), wSlewXCentre, wSlewYCentre, observer);
+}
+
+void ThrottleDescription::LoadRecordText(std::string_view text, ThrottleCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    std::uint16_t wSlewXCentre = 0, wSlewYCentre = 0;
+    LoadThrottleText(text, record, wSlewXCentre, wSlewYCentre, &observer);
 }
 
 std::string ThrottleDescription::FormatFile(const ThrottleCalibrationData& record) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The throttle as the tools, vyrncal and the safety net know it.
@@ -30,4 +31,6 @@ protected:
     int SaveFile(const std::string& path, const ThrottleCalibrationData& record) const override;
     void Decode(std::span<const std::uint8_t> dumpArea,
                 ThrottleCalibrationData& record) const override;
+    void LoadRecordText(std::string_view text, ThrottleCalibrationData& record,
+                        const CalibrationReadObserver& observer) const override;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The throttle: five axes read high byte first from byte 16 of its ordinary

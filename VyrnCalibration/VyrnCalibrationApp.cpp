@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnCalibration/VyrnCalibrationApp.h"
 
+#include "VyrnCalibration/ThrottleCalibrationData.h"
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 #include "simdevice/ThrottleModel.h"
 #include "simdevice/panel/ProgramStart.h"
@@ -7,7 +9,7 @@
 
 int CVyrnCalibrationApp::InitInstance(int argc, char** argv) {
     return RunCalibrationDialog<CVyrnCalibrationDlg, ThrottleModel, ThrottlePanel>(
-        argc, argv, "VyrnCalibration", "vyrn-calibration");
+        argc, argv, "VyrnCalibration", "org.vyrntools.calibration.throttle", kThrottleToolTitle);
 }
 
 int main(int argc, char** argv) {

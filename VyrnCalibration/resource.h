@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Resource ids of the throttle tool: its dialog, controls, pictures and icon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnJoystickCalibration/JoystickCalibrationData.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "calfile/CalibrationWriter.h"
 #include "calfile/LoadFailure.h"
+#include "fileio/FileSave.h"
 
 namespace {
 
@@ -110,13 +112,22 @@ std::string FormatJoystickFile(const JoystickCalibrationData& record) {
 }
 
 int SaveJoystickFile(const std::string& path, const JoystickCalibrationData& record) {
-    return SaveCalibrationText(path, FormatJoystickFile(record));
+    return SaveFile(path, FormatJoystickFile(record));
 }
 
 int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
                      const CalibrationReadObserver* observer) {
     ResetJoystickData(record);
     return LoadCalibrationFile(path, SetJoystickField, record, observer);
+}
+
+void LoadJoystickText(std::string_view text, JoystickCalibrationData& record,
+                      const CalibrationReadObserver* observer) {
+    ResetJoystickData(record);
+    ReadCalibrationText(
+        text,
+        [&](std::string_view key, std::uint32_t value) { SetJoystickField(record, key, value); },
+        observer);
 }
 
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The joystick's calibration record: the 18 bytes of its calibration memory.
@@ -80,4 +81,8 @@ int LoadJoystickFile(const char* path, JoystickCalibrationData& record,
 
 // The start-up load of the defaults file from the working directory; tells the
 // user through showMessage when it cannot be loaded.
+// The same for the bytes of a file already read.
+void LoadJoystickText(std::string_view text, JoystickCalibrationData& record,
+                      const CalibrationReadObserver* observer = nullptr);
+
 void LoadJoystickDefaults(JoystickCalibrationData& record, const ShowMessageFunction& showMessage);

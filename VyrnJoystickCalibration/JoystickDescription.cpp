@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnJoystickCalibration/JoystickDescription.h"
 
 #include <array>
@@ -16,6 +17,11 @@ std::vector<AreaField> JoystickDescription::WriteAreaFields() const {
 
 int JoystickDescription::Load(const char* path, const CalibrationReadObserver* observer) {
     return LoadJoystickFile(path, CalibrationRecord(), observer);
+}
+
+void JoystickDescription::LoadRecordText(std::string_view text, JoystickCalibrationData& record,
+                                         const CalibrationReadObserver& observer) const {
+    LoadJoystickText(text, record, &observer);
 }
 
 std::string JoystickDescription::FormatFile(const JoystickCalibrationData& record) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The joystick as the tools, vyrncal and the safety net know it.
@@ -29,4 +30,6 @@ protected:
     int SaveFile(const std::string& path, const JoystickCalibrationData& record) const override;
     void Decode(std::span<const std::uint8_t> dumpArea,
                 JoystickCalibrationData& record) const override;
+    void LoadRecordText(std::string_view text, JoystickCalibrationData& record,
+                        const CalibrationReadObserver& observer) const override;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 
 #include <algorithm>
@@ -180,7 +181,7 @@ bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& mess
         m_Wizard.ShowConnectionStatus(true);
         // Give a freshly started reader thread time to deliver readings
         // before the step check looks at them.
-        SleepMs(kSearchPauseMs);
+        WaitForFirstReport(kSearchPauseMs);
         return IsDeviceReady();
     };
     switch (m_Wizard.ClassifyKey(message, IsDeviceReady(), search)) {

@@ -1,13 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "calfile/CalibrationFile.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <new>
-#include <stdexcept>
-#include <vector>
+
+#include "fileio/FileRead.h"
 
 namespace {
 
@@ -28,45 +25,6 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-// Closing a stream that was only read cannot lose data; keep the reason of an
-// earlier failure for the caller's message.
-struct StreamCloser {
-    void operator()(std::FILE* stream) const {
-        const int savedErrno = errno;
-        std::fclose(stream);
-        errno = savedErrno;
-    }
-};
-
-// Whole file into memory, so that a file that cannot be read completely sets
-// nothing rather than part of the record. One pass, in chunks, up to the
-// bound: a FIFO cannot be looked at twice, and /dev/zero has no end.
-bool ReadWholeStream(std::FILE* stream, std::vector<char>& data) {
-    try {
-        struct stat info {};
-        if (fstat(fileno(stream), &info) == 0 && info.st_size > 0) {
-            data.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size),
-                                               kMaxCalibrationFileBytes + 1));
-        }
-        char chunk[8192];
-        std::size_t count;
-        while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
-            data.insert(data.end(), chunk, chunk + count);
-            if (data.size() > kMaxCalibrationFileBytes) {
-                errno = EFBIG;
-                return false;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return false;
-    } catch (const std::length_error&) {
-        errno = ENOMEM;
-        return false;
-    }
-    return !std::ferror(stream);
-}
-
 // Editors that mark a file as UTF-8 put these bytes first; elsewhere they are
 // text like any other.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -76,14 +34,14 @@ enum class ScanState { Text, LineComment, BlockComment };
 void ParseStatement(const char* text, const StatementHandler& handler,
                     const CalibrationReadObserver* observer);
 
-void ScanStatements(const std::vector<char>& data, const StatementHandler& handler,
+void ScanStatements(std::string_view data, const StatementHandler& handler,
                     const CalibrationReadObserver* observer) {
     char statement[kMaxStatementLength + 1];
     std::size_t length = 0;
     ScanState state = ScanState::Text;
     const std::size_t size = data.size();
     std::size_t pos = 0;
-    if (std::string_view(data.data(), size).starts_with(kByteOrderMark)) {
+    if (data.starts_with(kByteOrderMark)) {
         pos = kByteOrderMark.size();
     }
     while (pos < size) {
@@ -180,14 +138,22 @@ void ParseCalibrationStatement(const char* text, const StatementHandler& handler
     ParseStatement(text, handler, nullptr);
 }
 
+void ReadCalibrationText(std::string_view text, const StatementHandler& handler,
+                         const CalibrationReadObserver* observer) {
+    ScanStatements(text, handler, observer);
+}
+
 int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler,
                         const CalibrationReadObserver* observer) {
-    std::vector<char> data;
-    {
-        const std::unique_ptr<std::FILE, StreamCloser> owned(stream);
-        if (!ReadWholeStream(stream, data)) {
-            return 0;
-        }
+    std::string data;
+    const bool bRead = ReadWholeStream(stream, data, {kMaxCalibrationFileBytes});
+    // Closing a stream that was only read cannot lose data; keep the reason of
+    // a failed read for the caller's message.
+    const int savedErrno = errno;
+    std::fclose(stream);
+    errno = savedErrno;
+    if (!bRead) {
+        return 0;
     }
     ScanStatements(data, handler, observer);
     return 1;
@@ -195,9 +161,10 @@ int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler,
 
 int LoadCalibrationFile(const char* path, const StatementHandler& handler,
                         const CalibrationReadObserver* observer) {
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) {
+    std::string data;
+    if (!ReadWholeFile(path, data, {kMaxCalibrationFileBytes})) {
         return 0;
     }
-    return ReadCalibrationFile(stream, handler, observer);
+    ScanStatements(data, handler, observer);
+    return 1;
 }

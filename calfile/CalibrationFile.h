@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Reading calibration text files: statements "key = value;" with block and line
@@ -9,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "fileio/FileRead.h"
 
 // Receives the key and the value of one statement that has an equals sign.
 using StatementHandler = std::function<void(std::string_view key, std::uint32_t value)>;
@@ -43,8 +46,8 @@ struct CalibrationReadObserver {
 // and value to the handler when it has an equals sign.
 void ParseCalibrationStatement(const char* text, const StatementHandler& handler);
 
-// The largest file a load takes; a defaults file has about 1.3 KB.
-inline constexpr std::size_t kMaxCalibrationFileBytes = 1024 * 1024;
+// The largest file a load takes: the bound of every input.
+inline constexpr std::size_t kMaxCalibrationFileBytes = kMaxInputFileBytes;
 
 // Reads the whole stream in one pass, hands every completed statement to the
 // handler in file order, and closes the stream, which the caller opened with
@@ -55,8 +58,14 @@ inline constexpr std::size_t kMaxCalibrationFileBytes = 1024 * 1024;
 int ReadCalibrationFile(std::FILE* stream, const StatementHandler& handler,
                         const CalibrationReadObserver* observer = nullptr);
 
-// Opens path "rb" and reads it with ReadCalibrationFile. Returns 0 with errno
-// set when it cannot be opened or read.
+// Hands every completed statement of text, the bytes of a file read whole, to
+// the handler as ReadCalibrationFile does.
+void ReadCalibrationText(std::string_view text, const StatementHandler& handler,
+                         const CalibrationReadObserver* observer = nullptr);
+
+// Reads the file at path whole, once, through the bounded reader (a FIFO or
+// a pipe too), and hands its statements on as ReadCalibrationFile does.
+// Returns 0 with errno set when it cannot be opened or read.
 int LoadCalibrationFile(const char* path, const StatementHandler& handler,
                         const CalibrationReadObserver* observer = nullptr);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "calfile/LoadFailure.h"
 
 #include <cerrno>
@@ -31,6 +32,10 @@ std::string DescribeLoadFailure(int osError, const char* fileName) {
                    " is too large for a calibration file.\n"
                    "Put the calibration file that came with the tool in its place, then start "
                    "this tool again.";
+        case ETIMEDOUT:
+            return file +
+                   " is a FIFO or a device that sent nothing.\n"
+                   "Put the calibration file in its place, then start this tool again.";
         default:
             return file + " cannot be read: " + std::strerror(osError) + ".";
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
 #include <algorithm>
@@ -35,12 +36,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-// An entry of the options' words: its name and the name of its value, if any.
-struct OptionWord {
-    std::string_view name;
-    std::string_view valueName;
-};
-
 OptionWord ParseOptionWord(std::string_view word) {
     const std::size_t equals = word.find('=');
     if (equals == std::string_view::npos) {
@@ -49,7 +44,9 @@ OptionWord ParseOptionWord(std::string_view word) {
     return {word.substr(0, equals), word.substr(equals + 1)};
 }
 
-std::vector<OptionWord> Options(const CommandSpec& command) {
+}  // namespace
+
+std::vector<OptionWord> CommandOptions(const CommandSpec& command) {
     std::vector<OptionWord> options;
     for (const std::string_view word : Words(command.options)) {
         options.push_back(ParseOptionWord(word));
@@ -57,13 +54,26 @@ std::vector<OptionWord> Options(const CommandSpec& command) {
     return options;
 }
 
+std::vector<std::string_view> CommandOperands(const CommandSpec& command) {
+    return Words(command.operands);
+}
+
+std::vector<std::string_view> OperandChoices(std::string_view operand) {
+    if (operand.find('|') == std::string_view::npos) {
+        return {};
+    }
+    return Split(operand, '|');
+}
+
+namespace {
+
 std::string UsageLine(const CommandSpec& command) {
     std::string line = "usage: vyrncal " + std::string(command.name);
-    for (const std::string_view operand : Words(command.operands)) {
+    for (const std::string_view operand : CommandOperands(command)) {
         line += ' ';
         line += operand;
     }
-    for (const OptionWord& option : Options(command)) {
+    for (const OptionWord& option : CommandOptions(command)) {
         line += " [" + std::string(option.name);
         if (!option.valueName.empty()) {
             line += ' ' + std::string(option.valueName);
@@ -99,11 +109,12 @@ void PrintOverview(std::span<const CommandSpec> commands) {
     for (const CommandSpec& command : commands) {
         std::printf("  %s\n", UsageLine(command).substr(std::strlen("usage: ")).c_str());
     }
+    std::printf("  vyrncal --version\n");
     std::printf(
         "\nExit status: 0 done, 1 failed (the reason on standard error), 2 bad arguments,\n"
-        "3 check --strict found something to warn about.\n");
+        "3 check --strict found something to warn about, 4 done but the --record file is\n"
+        "incomplete.\n");
 }
-
 
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -188,7 +199,7 @@ bool IsHelp(std::string_view argument) {
 // Everything after the command's name: options anywhere, "--" ending them.
 int ParseArguments(const CommandSpec& command, std::span<char* const> arguments,
                    ParsedCommand& parsed) {
-    const std::vector<OptionWord> options = Options(command);
+    const std::vector<OptionWord> options = CommandOptions(command);
     std::vector<std::string_view> optionNames;
     for (const OptionWord& option : options) {
         optionNames.push_back(option.name);
@@ -228,7 +239,7 @@ int ParseArguments(const CommandSpec& command, std::span<char* const> arguments,
         }
     }
 
-    const std::vector<std::string_view> operandNames = Words(command.operands);
+    const std::vector<std::string_view> operandNames = CommandOperands(command);
     if (parsed.operands.size() < operandNames.size()) {
         return UsageError(command, "missing " + std::string(operandNames[parsed.operands.size()]));
     }
@@ -237,10 +248,10 @@ int ParseArguments(const CommandSpec& command, std::span<char* const> arguments,
                           "unexpected argument " + Quoted(parsed.operands[operandNames.size()]));
     }
     for (std::size_t i = 0; i < operandNames.size(); ++i) {
-        if (operandNames[i].find('|') == std::string_view::npos) {
+        const std::vector<std::string_view> choices = OperandChoices(operandNames[i]);
+        if (choices.empty()) {
             continue;
         }
-        const std::vector<std::string_view> choices = Split(operandNames[i], '|');
         const std::string& given = parsed.operands[i];
         if (std::find(choices.begin(), choices.end(), given) == choices.end()) {
             std::string fault = "unknown tool " + Quoted(given);
@@ -279,6 +290,10 @@ int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const>
         PrintOverview(commands);
         return Flushed(kExitDone);
     }
+    if (name == "--version") {
+        std::printf("vyrncal %s\n", VYRN_VERSION);
+        return Flushed(kExitDone);
+    }
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const CommandSpec& c) { return c.name == name; });
     if (command == commands.end()) {
@@ -303,6 +318,16 @@ int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const>
         return status;
     }
     return Flushed(command->run(parsed));
+}
+
+std::vector<std::string_view> TextLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
 }
 
 std::string PrintableText(std::string_view text) {

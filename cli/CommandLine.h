@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // vyrncal's command line: one table of commands, each entry naming its
@@ -49,6 +50,18 @@ private:
     std::vector<std::pair<std::string, std::string>> m_options;
 };
 
+// An option of a command's entry: its name and the name of its value ("FILE"
+// of "--record=FILE"; empty for a switch).
+struct OptionWord {
+    std::string_view name;
+    std::string_view valueName;
+};
+std::vector<OptionWord> CommandOptions(const CommandSpec& command);
+std::vector<std::string_view> CommandOperands(const CommandSpec& command);
+// The words an operand may be ("throttle|joystick"); none for one that is a
+// file's name.
+std::vector<std::string_view> OperandChoices(std::string_view operand);
+
 // Prints the fault in the command's arguments and its usage; returns kExitUsage.
 int UsageError(const CommandSpec& command, const std::string& fault);
 
@@ -60,6 +73,9 @@ int RunCommandLine(std::span<const CommandSpec> commands, std::span<char* const>
 // wrong or two swapped); none when no candidate is that close.
 std::optional<std::string_view> NearestSpelling(std::string_view word,
                                                 std::span<const std::string_view> candidates);
+
+// The lines of text, without their "\n"; no empty last one after a final "\n".
+std::vector<std::string_view> TextLines(std::string_view text);
 
 // Text from outside (a file's keys, a device's name) as it may be shown:
 // control bytes, bytes above ASCII, quotes and backslashes as \xNN, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DeviceCommands.h"
 
 #include <cstdio>
@@ -58,8 +59,11 @@ int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidB
     }
     const int status = action(backends.Backend());
     if (!backends.Finish(message)) {
-        std::fprintf(stderr, "vyrncal: %s\n", message.c_str());
-        return kExitFailed;
+        // A restore that wrote the device must not say that nothing happened.
+        std::fprintf(
+            stderr, "vyrncal: %s; %s\n", message.c_str(),
+            status == kExitDone ? "the command itself was done" : "the command failed too");
+        return status == kExitDone ? kExitRecordingIncomplete : status;
     }
     return status;
 }

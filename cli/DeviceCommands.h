@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The commands of vyrncal that talk to a device. Each takes the parsed
@@ -29,5 +30,6 @@ bool ConnectToDevice(CommandLineLink& link, const DeviceDescription& device);
 // device recorded in that file; --record records the traffic in its file.
 // Returns kExitUsage for another name or --simulate with --replay,
 // kExitFailed when the simulated device's EEPROM file, the recording or the
-// replay cannot be used.
+// replay cannot be used, and kExitRecordingIncomplete when the action
+// succeeded but its recording could not be written whole.
 int WithDeviceBackend(const ParsedCommand& command, const std::function<int(HidBackend&)>& action);

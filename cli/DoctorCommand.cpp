@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DoctorCommand.h"
 
 #include <algorithm>
@@ -15,16 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr char kReloadRules[] =
     "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw";
-
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
-}
 
 class Report {
 public:
@@ -107,7 +98,7 @@ TagState UaccessTag(const SystemPlaces& places, const SurveyedDevice& device) {
     if (number.empty() || !fs::exists(record, ec)) {
         return TagState::NoRecord;
     }
-    for (const std::string_view line : Lines(ReadText(record.string()))) {
+    for (const std::string_view line : TextLines(ReadText(record.string()))) {
         if (line == "G:uaccess" || line == "Q:uaccess") {
             return TagState::Tagged;
         }

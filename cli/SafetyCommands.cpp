@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/SafetyCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "device/Backup.h"
 #include "device/GuardedWrite.h"
 #include "device/StatePaths.h"
+#include "fileio/FileRead.h"
 
 namespace {
 
@@ -29,13 +31,21 @@ void PrintChanges(const std::vector<FieldChange>& changes, const char* none) {
 
 // What a restore of file writes into the device's write area: a backup's own
 // bytes, or the record loaded from a dump or defaults file as the tool
-// encodes it. Nothing, with the reason on standard error, for a file that
-// does not load or a backup of the other device.
-std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && !in) {
-        Fail("load", file);
+// encodes it. The file is read once (a pipe has its bytes only once).
+// Nothing, with the reason on standard error, for a file that does not load,
+// sets no field of the device, or is a backup of the other device. bBackup
+// tells a backup from a dump or defaults file.
+std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file,
+                                                 bool& bBackup) {
+    bBackup = false;
+    std::string text;
+    if (!ReadWholeFile(file, text)) {
+        if (errno == ETIMEDOUT) {
+            std::fprintf(stderr, "vyrncal: nothing came through %s: no program writes to it\n",
+                         file);
+        } else {
+            Fail("load", file);
+        }
         return std::nullopt;
     }
     if (const std::optional<BackupHeader> backup = ParseBackupHeader(text)) {
@@ -46,6 +56,7 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
             return std::nullopt;
         }
         const auto first = backup->bytes.begin() + (write.first - backup->area.first);
+        bBackup = true;
         return std::vector<uint8_t>(first, first + write.count);
     }
     if (StartsAsBackup(text)) {
@@ -53,8 +64,11 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
                      file);
         return std::nullopt;
     }
-    if (!device.Load(file)) {
-        Fail("load", file);
+    if (device.LoadText(text) == 0) {
+        std::fprintf(stderr,
+                     "vyrncal: %s sets no field of the %s: it is empty or holds none of "
+                     "its keys\n",
+                     file, device.Name());
         return std::nullopt;
     }
     return device.WriteAreaImage();
@@ -73,12 +87,10 @@ bool AskOnTerminal(const std::string& question) {
     return word == "y" || word == "Y" || word == "yes";
 }
 
-// The device's write area as it holds it now.
-std::optional<std::vector<uint8_t>> ReadWriteArea(CommandLineLink& link,
-                                                  const DeviceDescription& device) {
-    const EepromArea write = device.WriteArea();
-    std::vector<uint8_t> bytes(write.count);
-    if (!link.ReadEepromForCheck(write.first, write.count, bytes)) {
+// What the device holds now in area.
+std::optional<std::vector<uint8_t>> ReadArea(CommandLineLink& link, const EepromArea& area) {
+    std::vector<uint8_t> bytes(area.count);
+    if (!link.ReadEepromForCheck(area.first, area.count, bytes)) {
         std::fprintf(stderr, "vyrncal: Cannot read EEPROM!\n");
         return std::nullopt;
     }
@@ -91,23 +103,35 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
                        bool bDryRun,
                        const std::function<bool(const std::string& question)>& askToWrite) {
     return WithDevice(deviceName, [&](DeviceDescription& device) {
-        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
+        bool bBackup = false;
+        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file, bBackup);
         if (!bytes) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
         }
         CommandLineLink link(backend, device.VendorProductWord());
-        std::optional<std::vector<uint8_t>> before;
-        if (!ConnectToDevice(link, device) || !(before = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device)) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
         }
-        const std::vector<FieldChange> changes = ChangedAreaFields(device, *before, *bytes);
+        // The write area as it lies in the dump area, which the backup reads.
+        const auto writeArea = [&](std::span<const uint8_t> dumpArea) {
+            return dumpArea.subspan(device.WriteArea().first - device.DumpArea().first,
+                                    device.WriteArea().count);
+        };
         if (bDryRun) {
-            PrintChanges(changes, "The device already holds this calibration.");
+            const std::optional<std::vector<uint8_t>> dumpArea = ReadArea(link, device.DumpArea());
+            if (!dumpArea) {
+                std::fprintf(stderr, "vyrncal: nothing written\n");
+                return kExitFailed;
+            }
+            PrintChanges(ChangedAreaFields(device, writeArea(*dumpArea), *bytes),
+                         "The device already holds this calibration.");
             return kExitDone;
         }
-        if (std::all_of(bytes->begin(), bytes->end(), [](uint8_t b) { return b == 0xFF; })) {
+        // A backup made of a blank device would erase the calibration.
+        if (bBackup &&
+            std::all_of(bytes->begin(), bytes->end(), [](uint8_t b) { return b == 0xFF; })) {
             const std::string question = std::string(file) +
                                          " holds an erased EEPROM: every byte is 0xFF. Write "
                                          "it to the " +
@@ -117,15 +141,21 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
                 return kExitFailed;
             }
         }
+        // The backup's read, made under the device's lock, also tells what
+        // the restore changed: the device is read once, and no other writer
+        // can come between that read and this write.
         const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
             link, {device, device.WriteArea().first, *bytes, "vyrncal", 0, nullptr});
         switch (outcome.result) {
             case GuardedWriteOutcome::Result::Written:
                 std::printf("Restored the %s's calibration from %s.\n", device.Name(), file);
                 std::printf("What it held before is saved in %s.\n", outcome.backupPath.c_str());
-                PrintChanges(changes, "Nothing changed.");
+                // A restore is written only after its backup, so the read is there.
+                PrintChanges(ChangedAreaFields(device, writeArea(outcome.dumpAreaBefore), *bytes),
+                             "Nothing changed.");
                 return kExitDone;
             case GuardedWriteOutcome::Result::NotWritten:
+            case GuardedWriteOutcome::Result::DeviceBusy:
                 std::fprintf(stderr, "vyrncal: %s\n", outcome.problem.c_str());
                 return kExitFailed;
             case GuardedWriteOutcome::Result::WriteFailed:
@@ -145,13 +175,14 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
 
 int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const char* file) {
     return WithDevice(deviceName, [&](DeviceDescription& device) {
-        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
+        bool bBackup = false;
+        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file, bBackup);
         if (!bytes) {
             return kExitFailed;
         }
         CommandLineLink link(backend, device.VendorProductWord());
         std::optional<std::vector<uint8_t>> held;
-        if (!ConnectToDevice(link, device) || !(held = ReadWriteArea(link, device))) {
+        if (!ConnectToDevice(link, device) || !(held = ReadArea(link, device.WriteArea()))) {
             return kExitFailed;
         }
         const std::vector<FieldChange> changes = ChangedAreaFields(device, *held, *bytes);
@@ -186,6 +217,11 @@ int DiffCalibrationFiles(std::string_view deviceName, const char* fileA, const c
 
 int ListCalibrationBackups() {
     const std::string folder = BackupFolder();
+    // A folder others may change could hold backups they planted.
+    if (std::string reason; !MakePrivateFolder(folder, reason)) {
+        std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
+        return kExitFailed;
+    }
     // Real devices' backups first; those of simulated and replayed devices
     // after them, each line naming the device it was read from.
     std::vector<BackupListing> backups = ListBackups(folder);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The commands of vyrncal that undo and check calibration writes: restore,
@@ -24,9 +25,10 @@ int RunBackups(const ParsedCommand& command);
 // Writes the device's calibration write area from file: a backup's own bytes,
 // or what the tool encodes from a dump or defaults file. A backup of what the
 // device holds comes first, the read-back check after; then the fields that
-// changed. bDryRun only prints what would change. Bytes that are all 0xFF,
-// what an erased EEPROM holds, are written only when askToWrite says yes to
-// the question it is given; without one, the user is asked on the terminal.
+// changed. bDryRun only prints what would change. A backup whose bytes are
+// all 0xFF, what an erased EEPROM holds, is written only when askToWrite says
+// yes to the question it is given; without one, the user is asked on the
+// terminal.
 int RestoreCalibration(HidBackend& backend, std::string_view device, const char* file, bool bDryRun,
                        const std::function<bool(const std::string& question)>& askToWrite = {});
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/WatchCommand.h"
 
 #include <poll.h>
@@ -16,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "calfile/CalibrationWriter.h"
 #include "cli/CommandLineLink.h"
 #include "cli/Devices.h"
+#include "fileio/FileSave.h"
 #include "platform/hid/hidraw/HidrawBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/sync/Event.h"

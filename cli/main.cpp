@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vyrncal: the calibration tools' work on files and devices, from the command
 // line, on the same code the tools run. Output is meant for people and scripts
 // alike.
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "cli/CheckCommand.h"
+#include "cli/CommandDocs.h"
 #include "cli/CommandLine.h"
 #include "cli/DeviceCommands.h"
 #include "cli/Devices.h"
@@ -140,7 +142,9 @@ const CommandSpec kCommands[] = {
      "one), and whether this user can open it now, and if not why (permission,\n"
      "busy, gone). Exit status 1 when none is attached.\n"
      "\n"
-     "  --json  the same as a JSON array of objects ([] when none is attached)\n",
+     "  --json  the same as a JSON array of objects ([] when none is attached); in a\n"
+     "          name or serial, each sequence of bytes that is not UTF-8 is given\n"
+     "          as \\ufffd\n",
      RunList},
     {"doctor", "", "", "check everything a tool needs to use the device, and say what to do",
      "Checks in turn the hidraw driver, the udev rule of the tools, and for each\n"
@@ -163,5 +167,11 @@ const CommandSpec kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunCommandLine(kCommands, std::span<char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+    const std::span<char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
+#ifdef VYRN_MAKE_COMMAND_DOCS
+    // The build's own program that writes the manual page and the completion.
+    return WriteCommandDocs(kCommands, arguments);
+#else
+    return RunCommandLine(kCommands, arguments);
+#endif
 }

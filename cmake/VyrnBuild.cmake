@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiler settings shared by every target of the project, and the helper that
 # registers a GoogleTest executable with CTest.
 
@@ -14,6 +15,9 @@ if(VYRN_SANITIZE)
         add_link_options(-fsanitize=${_s})
     endforeach()
     add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # Line tables are all that a sanitizer's report needs to name file, line
+    # and function; full debug information makes such a build a fifth slower.
+    add_compile_options(-g1)
 endif()
 
 # The fuzz targets need the code they reach instrumented for libFuzzer's

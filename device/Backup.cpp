@@ -1,17 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/Backup.h"
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "calfile/CalibrationWriter.h"
 #include "device/StatePaths.h"
+#include "fileio/FileRead.h"
+#include "fileio/FileSave.h"
 
 namespace {
 
@@ -20,6 +20,18 @@ constexpr char kTitlePrefix[] = "  Calibration backup of the ";
 constexpr char kTitleSuffix[] = ", made before a calibration write.";
 constexpr char kBytesPrefix[] = "  EEPROM from address ";
 constexpr std::size_t kBytesPerLine = 16;
+constexpr int kMaxBackupsPerSecond = 999;
+
+// The next line of lines, without the CR of a CR LF line end.
+bool NextLine(std::istream& lines, std::string& line) {
+    if (!std::getline(lines, line)) {
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
 
 // A path goes into a block comment: nothing in it may end the comment or the line.
 std::string CommentSafe(const std::string& text) {
@@ -136,13 +148,14 @@ std::string BackupText(const DeviceDescription& description, const BackupHeader&
 }
 
 bool StartsAsBackup(const std::string& text) {
-    return text.rfind(std::string(kFirstLine) + "\n" + kTitlePrefix, 0) == 0;
+    return text.rfind(std::string(kFirstLine) + "\n" + kTitlePrefix, 0) == 0 ||
+           text.rfind(std::string(kFirstLine) + "\r\n" + kTitlePrefix, 0) == 0;
 }
 
 std::optional<BackupHeader> ParseBackupHeader(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != kFirstLine || !std::getline(lines, line) ||
+    if (!NextLine(lines, line) || line != kFirstLine || !NextLine(lines, line) ||
         line.rfind(kTitlePrefix, 0) != 0 ||
         line.size() <= std::strlen(kTitlePrefix) + std::strlen(kTitleSuffix) ||
         line.compare(line.size() - std::strlen(kTitleSuffix), std::string::npos, kTitleSuffix) !=
@@ -154,7 +167,7 @@ std::optional<BackupHeader> ParseBackupHeader(const std::string& text) {
                                                                std::strlen(kTitleSuffix));
     std::size_t declared = 0;
     bool bInBytes = false;
-    while (std::getline(lines, line) && line != "*/") {
+    while (NextLine(lines, line) && line != "*/") {
         if (bInBytes) {
             if (!ParseByteLine(line, header, header.bytes)) {
                 return std::nullopt;
@@ -202,33 +215,21 @@ std::optional<std::string> SaveBackup(const DeviceDescription& description,
                         description.SerialNumber(dumpArea),
                         description.DumpArea(),
                         {dumpArea.begin(), dumpArea.end()}};
-    const std::string stem =
-        folder + "/" + description.Name() + "-" + Timestamp(when, "%Y%m%d-%H%M%S");
-    // Saved whole under a name of its own first; a link then gives it its
-    // name only where that name is free, so no backup ever replaces another.
-    const std::string partial =
-        folder + "/.partial-" + std::to_string(getpid()) + "-" + description.Name() + ".txt";
-    if (!SaveCalibrationText(partial, BackupText(description, header))) {
-        reason = "cannot save " + partial + ": " + std::strerror(errno);
-        return std::nullopt;
+    const std::string stem = description.Name() + ("-" + Timestamp(when, "%Y%m%d-%H%M%S"));
+    // What a crash left of an earlier save is of no use to anyone.
+    RemoveStaleTemporaries(folder, kStaleTemporarySeconds);
+    const std::optional<std::string> path = SaveAsNewFile(
+        folder, BackupText(description, header),
+        [&](int number) {
+            return stem + (number == 1 ? std::string() : "-" + std::to_string(number)) + ".txt";
+        },
+        kMaxBackupsPerSecond);
+    if (!path) {
+        reason = errno == EEXIST
+                     ? "no free name for " + folder + "/" + stem + ".txt"
+                     : "cannot save a backup in " + folder + ": " + std::strerror(errno);
     }
-    for (int number = 1; number < 1000; ++number) {
-        const std::string path =
-            stem + (number == 1 ? std::string() : "-" + std::to_string(number)) + ".txt";
-        if (link(partial.c_str(), path.c_str()) == 0) {
-            unlink(partial.c_str());
-            return path;
-        }
-        if (errno != EEXIST) {
-            reason = "cannot save " + path + ": " + std::strerror(errno);
-            break;
-        }
-    }
-    if (reason.empty()) {
-        reason = "no free name for " + stem + ".txt";
-    }
-    unlink(partial.c_str());
-    return std::nullopt;
+    return path;
 }
 
 std::vector<BackupListing> ListBackups(const std::string& folder) {
@@ -244,9 +245,11 @@ std::vector<BackupListing> ListBackups(const std::string& folder) {
             continue;
         }
         const std::string path = folder + "/" + name;
-        std::ifstream in(path, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+        // Only the plain files of the folder: a FIFO or a link is nobody's backup.
+        std::string text;
+        if (!ReadWholeFile(path, text, {kMaxInputFileBytes, true})) {
+            continue;
+        }
         if (auto header = ParseBackupHeader(text)) {
             const std::int64_t seconds = MadeSeconds(header->made).value_or(0);
             listings.push_back({path, std::move(*header), seconds, NameNumber(name)});
@@ -254,8 +257,7 @@ std::vector<BackupListing> ListBackups(const std::string& folder) {
     }
     closedir(directory);
     std::sort(listings.begin(), listings.end(), [](const BackupListing& a, const BackupListing& b) {
-        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds
-                                              : a.number > b.number;
+        return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds : a.number > b.number;
     });
     return listings;
 }

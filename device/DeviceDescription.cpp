@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/DeviceDescription.h"
 
 #include "device/RecordDescription.h"

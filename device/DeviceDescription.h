@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the tools, vyrncal and the safety net around a calibration write know
@@ -10,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calfile/CalibrationFile.h"
@@ -52,6 +54,9 @@ public:
     // start values, as the program's start-up does; 0 with errno set when the
     // file cannot be read. The observer, if any, is told of every statement.
     virtual int Load(const char* path, const CalibrationReadObserver* observer = nullptr) = 0;
+    // The same from the bytes of a file already read; how many of its
+    // statements set a field of the record.
+    virtual std::size_t LoadText(std::string_view text) = 0;
     // Saves the record's text file; 1, or 0 with errno set.
     virtual int Save(const std::string& path) const = 0;
     // The text file READ EEPROM saves from these dump-area bytes: the record

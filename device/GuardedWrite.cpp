@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/GuardedWrite.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "device/Backup.h"
+#include "device/DeviceLock.h"
 #include "device/RestoreCommand.h"
 #include "device/StatePaths.h"
 #include "devicelink/DeviceLink.h"
@@ -19,6 +22,35 @@ std::string BackupFolderOf(const DeviceLink& link) {
     return link.ReachOptions().empty() ? BackupFolder() : SimulatedBackupFolder();
 }
 
+// Saves the backup of what the device holds now into outcome; false with the
+// reason when it cannot be made.
+bool BackUpDevice(DeviceLink& link, const GuardedWriteRequest& request,
+                  GuardedWriteOutcome& outcome, std::string& reason) {
+    const DeviceDescription& description = request.description;
+    const EepromArea dump = description.DumpArea();
+    std::vector<std::uint8_t> before(dump.count);
+    // A device that is gone would keep the read busy through all its attempts.
+    if (!link.IsConnected() || !link.ProbeDevicePresent()) {
+        reason = "the device is not connected";
+        return false;
+    }
+    if (!link.ReadEepromForCheck(dump.first, dump.count, before)) {
+        reason = "the device did not answer the read of its calibration";
+        return false;
+    }
+    const std::optional<std::string> path =
+        SaveBackup(description, BackupFolderOf(link), request.program, link.DevicePath(), before,
+                   request.when != 0 ? request.when : std::time(nullptr), reason);
+    if (!path) {
+        return false;
+    }
+    outcome.backupPath = *path;
+    outcome.restoreCommand =
+        RestoreCommand(VyrncalToName(), description.Name(), *path, link.ReachOptions());
+    outcome.dumpAreaBefore = std::move(before);
+    return true;
+}
+
 }  // namespace
 
 std::string GuardedWriteOutcome::Detail() const {
@@ -28,7 +60,7 @@ std::string GuardedWriteOutcome::Detail() const {
     } else if (!backupPath.empty()) {
         detail += "\nBackup of the calibration before:\n" + backupPath +
                   "\nTo put it back, run:\n" + restoreCommand;
-    } else if (result != Result::NotWritten) {
+    } else if (result != Result::NotWritten && result != Result::DeviceBusy) {
         detail += "\nNo backup of the calibration before was made.";
     }
     return detail;
@@ -69,22 +101,22 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
         return outcome;
     }
 
-    const EepromArea dump = description.DumpArea();
-    std::vector<std::uint8_t> before(dump.count);
     std::string reason;
-    bool bBeforeKnown = false;
-    // A device that is gone would keep the read busy through all its attempts.
-    if (!link.IsConnected() || !link.ProbeDevicePresent()) {
-        reason = "the device is not connected";
-    } else if (!link.ReadEepromForCheck(dump.first, dump.count, before)) {
-        reason = "the device did not answer the read of its calibration";
-    } else if (auto path = SaveBackup(
-                   description, BackupFolderOf(link), request.program, link.DevicePath(), before,
-                   request.when != 0 ? request.when : std::time(nullptr), reason)) {
-        outcome.backupPath = *path;
-        outcome.restoreCommand =
-            RestoreCommand(VyrncalToName(), description.Name(), *path, link.ReachOptions());
-        bBeforeKnown = true;
+    bool bBusy = false;
+    // Held to the end: the read-back must see this write, and the next
+    // writer's backup the calibration this one leaves. Where the state
+    // folder cannot hold the lock it cannot hold a backup either: the user
+    // is asked as for any backup that could not be made.
+    const std::unique_ptr<FileLock> lock = LockDevice(
+        link.DevicePath(), description.Name(), request.program, kDeviceLockWaitMs, reason, bBusy);
+    if (bBusy) {
+        outcome.result = GuardedWriteOutcome::Result::DeviceBusy;
+        outcome.problem = "Nothing was written: " + reason + ".";
+        return outcome;
+    }
+
+    if (lock) {
+        BackUpDevice(link, request, outcome, reason);
     }
     if (outcome.backupPath.empty() &&
         (!request.writeWithoutBackup || !request.writeWithoutBackup(reason))) {
@@ -111,10 +143,10 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
     if (outcome.problem.empty()) {
         return outcome;
     }
-    const auto heldBefore =
-        std::span<const std::uint8_t>(before).subspan(request.address - dump.first, count);
-    if (bBeforeKnown && dump.Contains(wanted) &&
-        std::equal(after.begin(), after.end(), heldBefore.begin())) {
+    const EepromArea dump = description.DumpArea();
+    if (outcome.dumpAreaBefore.size() == dump.count && dump.Contains(wanted) &&
+        std::equal(after.begin(), after.end(),
+                   outcome.dumpAreaBefore.begin() + (request.address - dump.first))) {
         outcome.result = GuardedWriteOutcome::Result::Unchanged;
         outcome.problem =
             "The device did not take the calibration: it still holds what it "

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The safety net around every calibration write: the device's calibration
@@ -10,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "device/DeviceDescription.h"
 
@@ -19,6 +21,7 @@ struct GuardedWriteOutcome {
     enum class Result {
         Written,      // written and read back equal
         NotWritten,   // the backup failed and the user chose not to write
+        DeviceBusy,   // another program writes the device; nothing was written
         WriteFailed,  // the write did not go out whole
         CheckFailed,  // the read-back differs or the device did not answer it
         Unchanged,    // the read-back shows what the device held before the write
@@ -27,6 +30,9 @@ struct GuardedWriteOutcome {
     std::string backupPath;  // empty when no backup was saved
     std::string problem;     // what went wrong, for the message
     std::string restoreCommand;
+    // The dump area as the backup read it under the lock: what the write
+    // changed is told from it without reading the device again.
+    std::vector<std::uint8_t> dumpAreaBefore;
 
     bool Succeeded() const { return result == Result::Written; }
     // The detail line under "Cannot write EEPROM!": what went wrong, where the
@@ -44,8 +50,9 @@ struct GuardedWriteRequest {
     std::function<bool(const std::string& reason)> writeWithoutBackup;
 };
 
-// Backup, write, read-back. Nothing outside the description's write area is
-// ever written: a request that reaches beyond it writes nothing.
+// Backup, write, read-back, all under the device's lock. Nothing outside the
+// description's write area is ever written: a request that reaches beyond it
+// writes nothing.
 GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWriteRequest& request);
 
 // The read-back's comparison: empty when equal, else which addresses differ,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What both devices' descriptions share: a record of the program's type,
@@ -6,8 +7,10 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "calfile/CalibrationFile.h"
 #include "calfile/CalibrationKeys.h"
 #include "device/DeviceDescription.h"
 
@@ -30,6 +33,17 @@ public:
 
     virtual std::span<const CalibrationKey<Record>> Keys() const = 0;
 
+    std::size_t LoadText(std::string_view text) override {
+        std::size_t fieldsSet = 0;
+        const CalibrationReadObserver counter{
+            [&](std::string_view key, std::string_view, std::uint32_t) {
+                fieldsSet += FindCalibrationKey(Keys(), key) != nullptr ? 1 : 0;
+            },
+            {}};
+        LoadRecordText(text, m_record, counter);
+        return fieldsSet;
+    }
+
     int Save(const std::string& path) const override { return SaveFile(path, m_record); }
     std::string DumpText(std::span<const std::uint8_t> dumpArea) const override {
         return FormatFile(Decoded(dumpArea));
@@ -44,6 +58,9 @@ protected:
     virtual std::string FormatFile(const Record& record) const = 0;
     virtual int SaveFile(const std::string& path, const Record& record) const = 0;
     virtual void Decode(std::span<const std::uint8_t> dumpArea, Record& record) const = 0;
+    // The program's load of a file's bytes, start values first.
+    virtual void LoadRecordText(std::string_view text, Record& record,
+                                const CalibrationReadObserver& observer) const = 0;
 
     // Works on record, or on a record of its own when none is given.
     RecordDescription(const DeviceProfile& profile, Record* record)

@@ -1,10 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/StatePaths.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "fileio/PrivateFolder.h"
 
 namespace {
 
@@ -37,6 +36,11 @@ std::string SimulatedFolder() {
     return state.empty() ? state : state + "/simulated";
 }
 
+std::string LockFolder() {
+    const std::string state = StateFolder();
+    return state.empty() ? state : state + "/locks";
+}
+
 std::string SimulatedBackupFolder() {
     const std::string backups = BackupFolder();
     return backups.empty() ? backups : backups + "/simulated";
@@ -47,20 +51,9 @@ bool MakePrivateFolder(const std::string& path, std::string& reason) {
         reason = "neither XDG_STATE_HOME nor HOME names a folder";
         return false;
     }
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            reason = "cannot create " + part + ": " + std::strerror(errno);
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        reason = path + " is not a folder";
-        return false;
-    }
-    return true;
+    // What lies in the state folder is checked from the state folder down; a
+    // folder elsewhere only for itself.
+    const std::string state = StateFolder();
+    const bool bInState = !state.empty() && (path == state || path.rfind(state + "/", 0) == 0);
+    return EnsurePrivateFolder(path, bInState ? state : path, reason);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the tools keep what belongs to the user rather than to a working
@@ -12,9 +13,10 @@
 // directory convention asks).
 std::string StateFolder();
 
-// StateFolder()/backups and StateFolder()/simulated.
+// StateFolder()/backups, StateFolder()/simulated and StateFolder()/locks.
 std::string BackupFolder();
 std::string SimulatedFolder();
+std::string LockFolder();
 
 // BackupFolder()/simulated: the backups of simulated and replayed devices,
 // kept apart so that no one takes them for a real device's.
@@ -22,5 +24,6 @@ std::string SimulatedBackupFolder();
 
 // Creates path and the folders above it that are missing, each new one with
 // mode 0700: what lies there is the user's alone. True when path is a folder
-// afterwards; otherwise false with the reason.
+// afterwards that only the user may change, and so is every folder from the
+// state folder down to it; otherwise false with the reason and the mend.
 bool MakePrivateFolder(const std::string& path, std::string& reason);

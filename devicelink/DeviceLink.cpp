@@ -1,17 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "devicelink/DeviceLink.h"
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "devicelink/DeviceProtocol.h"
 #include "devicelink/OpenFailure.h"
 #include "devicelink/Timing.h"
+#include "platform/realtime/RealtimeThread.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ constexpr char kFailGetCaps[] = "Fail on HidP_GetCaps!";
 constexpr char kFailAllocation[] = "Out of memory! Allocating m_pInBuf return NULL.";
 constexpr char kFailCreateEvents[] = "Fail on creating the reader events!";
 constexpr char kFailStartThread[] = "Fail on starting the reader thread!";
-
-// Above normal is one nice step up. An ordinary user may not raise a thread's
-// priority; the reader then runs at normal priority, which serves as well.
-void RaiseThreadPriority() {
-    const auto self = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);
-    if (errno == 0) {
-        setpriority(PRIO_PROCESS, self, nice - 1);
-    }
-}
 
 // A transfer that failed at once (the device is gone) is tried again after the
 // reader's retry pause, not at full speed for the rest of its window.
@@ -48,6 +38,9 @@ bool IsDeviceGone(const HidIoResult& result) {
     return result.status == HidIoResult::Status::Failed &&
            (result.osError == EIO || result.osError == ENODEV || result.osError == ENXIO);
 }
+
+// How long a pause request watches for the acknowledgement before it sleeps.
+constexpr auto kAcknowledgementSpin = std::chrono::microseconds(200);
 
 uint32_t MillisecondsSince(uint32_t start) {
     return MillisecondClock() - start;
@@ -146,8 +139,12 @@ void DeviceLink::OpenDevice() {
     OnDeviceOpened();
     m_hStopEvent = std::make_unique<Event>(Event::ResetMode::Auto);
     m_hStoppedEvent = std::make_unique<Event>(Event::ResetMode::Auto);
+    // Left set by the close or the reports of an earlier connection.
+    m_hWakeReaderEvent.Reset();
+    m_hFirstReportEvent.Reset();
     if (!m_hStopEvent->IsValid() || !m_hStoppedEvent->IsValid() ||
-        !m_hReaderPausedEvent.IsValid() || !m_hResumeReaderEvent.IsValid()) {
+        !m_hReaderPausedEvent.IsValid() || !m_hResumeReaderEvent.IsValid() ||
+        !m_hWakeReaderEvent.IsValid() || !m_hFirstReportEvent.IsValid()) {
         // An event nobody can wait on could never end the reader thread or
         // its hold-off.
         AbandonOpen(kFailCreateEvents, EMFILE);
@@ -176,6 +173,7 @@ void DeviceLink::CloseDevice() {
         return;
     }
     m_hStopEvent->Set();
+    m_hWakeReaderEvent.Set();
     m_hStoppedEvent->Wait(kCloseWaitMs);
     // Whatever the wait said, nothing the thread touches is released before it
     // has ended; the stop wakes a waiting read at once, so this is quick.
@@ -193,8 +191,12 @@ bool DeviceLink::ProbeDevicePresent() {
     return m_backend.Open(m_szDevicePath, osError) != nullptr;
 }
 
+bool DeviceLink::WaitForFirstReport(uint32_t timeoutMs) {
+    return IsConnected() && m_hFirstReportEvent.Wait(timeoutMs);
+}
+
 void DeviceLink::ReaderThreadProc() {
-    RaiseThreadPriority();
+    RaiseReaderPriority();
     const uint32_t length = m_nInBufLen;
     const std::unique_ptr<uint8_t[]> own(new (std::nothrow) uint8_t[length]());
     if (!own) {
@@ -205,6 +207,8 @@ void DeviceLink::ReaderThreadProc() {
     OnReaderStart();
     m_bReaderPaused = false;
     bool goneReported = false;
+    bool firstReportPassed = false;
+    Event* const wakers[] = {m_hStopEvent.get(), &m_hWakeReaderEvent};
     for (;;) {
         if (m_bPauseReader) {
             if (HoldOff()) {
@@ -214,21 +218,29 @@ void DeviceLink::ReaderThreadProc() {
             // in meanwhile may already have taken the acknowledgement.
             continue;
         }
-        const HidIoResult result = m_hDevice->Read(buffer, kWaitForever, m_hStopEvent.get());
+        const HidIoResult result = m_hDevice->Read(buffer, kWaitForever, &m_hWakeReaderEvent);
         if (result.status == HidIoResult::Status::Stopped) {
-            break;
+            // Woken by the close or by a pause request: the stop tells which.
+            if (m_hStopEvent->TryTake()) {
+                break;
+            }
+            continue;
         }
         if (result.Done()) {
             std::copy(buffer.begin(), buffer.end(), m_pInBuf.get());
             OnInputReport(std::span<const uint8_t>(m_pInBuf.get(), length),
                           std::min(result.bytes, length));
+            if (!firstReportPassed) {
+                firstReportPassed = true;
+                m_hFirstReportEvent.Set();
+            }
             continue;
         }
         if (!goneReported && IsDeviceGone(result)) {
             goneReported = true;
             OnDeviceGone();
         }
-        if (m_hStopEvent->Wait(kReadRetryMs)) {
+        if (WaitForAny(wakers, kReadRetryMs) == 0) {
             break;
         }
     }
@@ -236,14 +248,19 @@ void DeviceLink::ReaderThreadProc() {
 }
 
 bool DeviceLink::HoldOff() {
-    // A withdrawal from an earlier request that this reader never saw would
-    // only wake it for nothing.
+    // A withdrawal from an earlier request that this reader never saw, or the
+    // wake-up of this request when it came between two reads, would only wake
+    // it for nothing.
     m_hResumeReaderEvent.Reset();
+    m_hWakeReaderEvent.Reset();
     m_bReaderPaused = true;
     m_hReaderPausedEvent.Set();
     Event* const wakers[] = {m_hStopEvent.get(), &m_hResumeReaderEvent};
     bool stopped = false;
     while (m_bPauseReader && !stopped) {
+        // Also answers a request raised again before this hold-off saw the
+        // last one withdrawn.
+        m_nPauseAcknowledged = m_nPauseRequest.load();
         stopped = WaitForAny(wakers, kWaitForever) == 0;
     }
     m_hReaderPausedEvent.Reset();
@@ -252,10 +269,38 @@ bool DeviceLink::HoldOff() {
 }
 
 bool DeviceLink::PauseReader() {
+    // Numbered before the flag goes up, so that a reader that sees the flag
+    // sees the number too.
+    const uint32_t request = m_nPauseRequest + 1;
+    m_nPauseRequest = request;
     m_bPauseReader = true;
+    m_hWakeReaderEvent.Set();
+    // Only the hold-off that answers this request counts: one that is just
+    // ending still shows the flag and the event of the last.
+    const auto answered = [&] { return m_nPauseAcknowledged == request; };
+    // The woken reader answers within microseconds: watching for it that
+    // long spares the transfer a wake-up of its own, which on a loaded
+    // machine can cost more than all of the transfer's exchanges.
+    const auto spinEnd = std::chrono::steady_clock::now() + kAcknowledgementSpin;
+    while (std::chrono::steady_clock::now() < spinEnd) {
+        if (answered()) {
+            return true;
+        }
+    }
     // Without a connection nobody sets the event: the wait runs out, as for
-    // a reader that gets no report.
-    return m_hReaderPausedEvent.Wait(kPauseAcknowledgeTimeoutMs);
+    // a reader that never gets to hold off.
+    const PollDeadline deadline(kPauseAcknowledgeTimeoutMs);
+    while (!answered()) {
+        const int left = deadline.PollMs();
+        if (left == 0 || !m_hReaderPausedEvent.Wait(static_cast<uint32_t>(left))) {
+            return answered();
+        }
+        if (!answered()) {
+            // The event of a hold-off that is ending: its successor follows at once.
+            std::this_thread::yield();
+        }
+    }
+    return true;
 }
 
 void DeviceLink::ResumeReader() {

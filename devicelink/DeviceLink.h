@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,11 @@ public:
     // True when m_szDevicePath can be opened now; leaves nothing open.
     bool ProbeDevicePresent();
 
+    // Waits at most timeoutMs until the reader thread has passed the first
+    // report of the open connection to OnInputReport; true once it has. Without
+    // a connection it returns false at once.
+    bool WaitForFirstReport(uint32_t timeoutMs);
+
     // Reads count EEPROM bytes from address on (taken modulo 256) into
     // bytes[0..count-1], holding the reader thread off meanwhile. On success
     // OnEepromRead runs with the bytes before the reader goes on; on failure
@@ -83,7 +89,8 @@ protected:
     static bool DeviceEnumCallback(const GameControllerInstance& instance, DeviceLink* dialog);
 
     // The reader thread: reads every input report into m_pInBuf and passes it
-    // to OnInputReport; holds off between two reads while m_bPauseReader is set.
+    // to OnInputReport; holds off while m_bPauseReader is set. A pause request
+    // ends a read that waits for a report, as the stop does.
     void ReaderThreadProc();
 
     // Reader thread, after each report: buffer is m_pInBuf with its
@@ -143,6 +150,17 @@ private:
     Event m_hReaderPausedEvent{Event::ResetMode::Manual};
     // Set when a request is withdrawn; a held-off reader waits on it and the stop.
     Event m_hResumeReaderEvent{Event::ResetMode::Auto};
+    // Set by the close (after the stop) and by a pause request: the reader's
+    // waiting read ends at once instead of on the device's next report, which
+    // at a slow report rate would hold every EEPROM read up for its period.
+    Event m_hWakeReaderEvent{Event::ResetMode::Auto};
+    // The pause request a transfer raised last, numbered by the transfers, and
+    // the one the reader's hold-off last answered: a transfer goes on only on
+    // the answer to its own request.
+    std::atomic<uint32_t> m_nPauseRequest{0};
+    std::atomic<uint32_t> m_nPauseAcknowledged{0};
+    // Set by the reader once the connection's first report has been processed.
+    Event m_hFirstReportEvent{Event::ResetMode::Manual};
 
     // A reply can come late, and nothing in it tells which read command it
     // answers: a read asks for a new address only once no earlier command

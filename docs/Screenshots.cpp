@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the pictures of the user guide from the programs themselves: each
 // tool's real dialog against its simulated device, walked step by step as a
 // user walks it (the device's axes moved through its panel, SPACE pressed),

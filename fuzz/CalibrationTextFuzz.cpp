@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration text reader on any bytes: the scanner (comments, statement
 // ends, the statement and key limits, the byte-order mark) and the statement
 // parser behind it. Every statement it hands on has a key within its limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick program's capture step on any input report of any length, as
 // the reader thread hands it over: it reads nothing outside the buffer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick's record loader on any file, then its writer and its EEPROM
 // image: what a load gives, saved and loaded again, is the same record, and
 // the image decodes back to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording parser on any bytes: a recording comes from a user's
 // machine, and a malformed one must be refused, never read past its end.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report-descriptor parser on any bytes, as a device hands them over: it
 // never reads past them, and what it accepts has lengths the device link can
 // use (each within 16 bits, each direction's the longest of its reports).

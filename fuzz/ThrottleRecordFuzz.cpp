@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The throttle's record loader on any file, then its writer and its EEPROM
 // image: what a load gives, saved and loaded again, is the same record, but
 // for a ratio above 2^31 - 1: the file holds the ratios as signed decimals,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders an SVG icon to a PNG of the given size, for the icon theme's folders
 // of fixed sizes: vyrn_render_icon SVG PIXELS PNG.
 

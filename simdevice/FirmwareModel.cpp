@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "simdevice/FirmwareModel.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "calfile/CalibrationWriter.h"
-
+#include "fileio/FileRead.h"
+#include "fileio/FileSave.h"
 #include "platform/sync/Event.h"
 
 namespace {
@@ -103,7 +104,13 @@ std::vector<SimReply> FirmwareModel::HandleOutputReport(std::span<const uint8_t>
     if (m_bGone || report.size() < kDataOffset || report[0] != kCommandReportId) {
         return {};
     }
-    switch (report[kCommandCodeOffset]) {
+    const uint8_t command = report[kCommandCodeOffset];
+    // Another program may have written the device since: a kept EEPROM is
+    // what its file holds. One that cannot be read leaves the command unanswered.
+    if ((command == kReadCommand || command == kWriteCommand) && !LoadEepromLocked()) {
+        return {};
+    }
+    switch (command) {
         case kReadCommand:
             return AnswerReadLocked(report[kAddressOffset]);
         case kWriteCommand:
@@ -162,12 +169,29 @@ void FirmwareModel::StoreLocked(std::span<const uint8_t> command) {
     SaveEepromLocked();
 }
 
+bool FirmwareModel::LoadEepromLocked() {
+    if (m_eepromFile.empty()) {
+        return true;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(m_eepromFile, bytes, {kEepromSize, true}) || bytes.size() != kEepromSize) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), m_eeprom.begin());
+    return true;
+}
+
 void FirmwareModel::SaveEepromLocked() {
     if (m_eepromFile.empty()) {
         return;
     }
     const std::string_view bytes(reinterpret_cast<const char*>(m_eeprom.data()), m_eeprom.size());
-    m_nEepromSaveError = SaveCalibrationText(m_eepromFile, bytes) ? 0 : errno;
+    m_nEepromSaveError = ReplacePrivateFile(m_eepromFile, bytes) ? 0 : errno;
+    // What was not saved was not stored: the device holds what its file holds,
+    // and the read-back after a write finds the difference.
+    if (m_nEepromSaveError != 0) {
+        LoadEepromLocked();
+    }
 }
 
 void FirmwareModel::EraseEeprom() {

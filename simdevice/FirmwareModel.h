@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -86,8 +87,11 @@ public:
 
     // Sets every EEPROM byte to 0xFF, as an erased EEPROM holds, and saves it.
     void EraseEeprom();
-    // From now on the EEPROM is saved as its 256 raw bytes at path after
-    // every write command (and every erase). Empty: not saved.
+    // From now on the EEPROM is the 256 raw bytes at path: read from it
+    // before every read and write command, so that what another program
+    // wrote there counts, and saved there after every write command (and
+    // every erase). A write that cannot be saved is not stored; a command
+    // when the file cannot be read gets no answer. Empty: kept in memory only.
     void SaveEepromTo(std::string path);
     std::string EepromFile() const;
     // errno of the last save that failed; 0 after one that succeeded.
@@ -120,6 +124,7 @@ protected:
 private:
     std::vector<SimReply> AnswerReadLocked(uint8_t address);
     void StoreLocked(std::span<const uint8_t> command);
+    bool LoadEepromLocked();
     void SaveEepromLocked();
 
     size_t AxisCount() const { return std::min(m_profile.axes.size(), kMaxAxes); }

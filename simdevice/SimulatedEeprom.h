@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The simulated devices keep their EEPROM across runs, so that the tools and
@@ -12,6 +13,12 @@
 
 // SimulatedFolder()/<model name>.eeprom.
 std::string SimulatedEepromPath(const FirmwareModel& model);
+
+// "sim:<model name>": the path a simulated device whose EEPROM lives in its
+// file is plugged in under, the same for every program of the user, as a
+// real device is one device for all of them. (The backend's own paths,
+// "sim:<model name>:<id>", name devices of one program alone.)
+std::string KeptDevicePath(const FirmwareModel& model);
 
 // Loads the file at path into the model's EEPROM, or creates it erased when
 // there is none, and has the model save it after every write command. A file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "startup/DeviceBackends.h"
 
 #include "simdevice/SimulatedEeprom.h"
@@ -11,7 +12,7 @@ bool DeviceBackends::AttachSimulated(const BackendOptions& options, const MakeMo
     if (!KeepEepromInFile(*model, SimulatedEepromPath(*model), reason)) {
         return false;
     }
-    m_device = m_simulated.Attach(model);
+    m_device = m_simulated.Attach(model, {.path = KeptDevicePath(*model)});
     return true;
 }
 

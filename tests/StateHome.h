@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Points XDG_STATE_HOME at a folder of the test for its lifetime, so that the

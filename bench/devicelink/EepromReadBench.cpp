@@ -1,24 +1,24 @@
-// ReadEeprom(0, 63) against the simulated throttle beside the protocol's
-// floor: what the read cannot do faster, the reader's outstanding read
-// ending on the next report plus the two command/reply round trips that 63
-// bytes take in 64-byte reports. The floor is walked by hand on a file of its
-// own, by one thread that waits for the next report itself and then asks,
-// with the link closed meanwhile; so it pays one wake-up for that report
-// where the read pays two (the reader's, then the transfer's on the
-// acknowledgement). A pair is one floor and one read, measured one after the
-// other, so that the machine's load of the moment weighs on both alike; each
-// of the two starts at the same randomly drawn moment of the device's report
-// period, the read only once the reopened link's reader waits for its next
-// report.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ReadEeprom(0, 63) against its floors, at 1000 and 8000 reports a second.
+//
+// In the simulator the device answers a command at once, so the floor is the
+// two command/reply exchanges that 63 bytes take in 64-byte reports, walked by
+// hand on a file of its own with the link closed meanwhile. A real device
+// answers in its next report slot: the paced throttle below does so, and the
+// floor there is one report period per exchange. A pair is one floor and one
+// read, measured one after the other, so that the machine's load of the moment
+// weighs on both alike; each starts at the same randomly drawn moment of the
+// device's report period, the read only once the reopened link's reader waits
+// for its next report.
 //
 //   bench_eeprom_read [Google Benchmark flags]
 //
 // Counters: read_us and floor_us (means over the pairs), cost_ratio (their
-// quotient, the figure that counts), pair_ratio_p50 (the median of the
-// pairs' own quotients), and device_floor_us with device_cost_ratio, the
-// stricter floor that counts the wait only to the device's sending of the
-// report and no wake-up at all. Beside it, how often a reader held off
-// through a write wakes.
+// quotient, the figure that counts) and pair_ratio_p50 (the median of the
+// pairs' own quotients); wakeup_us, what one wake-up of a waiting thread
+// costs here (the pause handshake needs one, the bare exchanges none), and
+// cost_ratio_with_wakeup, the read against the bare exchanges plus that
+// wake-up. Beside it, how often a reader held off through a write wakes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -30,15 +30,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimHidBackend.h"
+#include "platform/realtime/RealtimeThread.h"
+#include "platform/sync/Event.h"
 #include "simdevice/ThrottleModel.h"
 
 namespace {
@@ -91,23 +95,43 @@ double MicrosecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-struct Floor {
-    double us = 0;        // start to the last reply taken, as a reading thread sees it
-    double deviceUs = 0;  // the same with the wait counted to the report's sending
+// A throttle that answers in its next report slot, as a real one does: a
+// reply takes the place of the next ordinary report.
+class PacedThrottle : public PhasedThrottle {
+public:
+    using PhasedThrottle::PhasedThrottle;
+
+    std::vector<uint8_t> MakeInputReport() override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_replies.empty()) {
+                std::vector<uint8_t> reply = std::move(m_replies.front());
+                m_replies.erase(m_replies.begin());
+                return reply;
+            }
+        }
+        return PhasedThrottle::MakeInputReport();
+    }
+
+    std::vector<SimReply> HandleOutputReport(std::span<const uint8_t> report) override {
+        std::vector<SimReply> replies = PhasedThrottle::HandleOutputReport(report);
+        std::lock_guard lock(m_mutex);
+        for (SimReply& reply : replies) {
+            m_replies.push_back(std::move(reply.report));
+        }
+        return {};
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<uint8_t>> m_replies;
 };
 
-// The floor from start on, on a file of its own with nothing queued: the next
-// report, then the bytes asked for in replies of the report length, each
-// reply taken as it comes. Nothing when the device did not answer as it should.
-std::optional<Floor> WalkTheFloor(HidDevice& file, const PhasedThrottle& throttle,
-                                  Clock::time_point start) {
+// The bare exchanges from start on, on a file of its own with nothing
+// queued: the bytes asked for in replies of the report length, each reply
+// taken as it comes. Microseconds, or nothing when the device did not answer.
+std::optional<double> WalkTheExchanges(HidDevice& file, Clock::time_point start) {
     std::vector<uint8_t> report(kReportLength);
-    if (!file.Read(report, 1000, nullptr).Done()) {
-        return std::nullopt;
-    }
-    const auto roundTripsStart = Clock::now();
-    const double untilReport = std::max(
-        0.0, std::chrono::duration<double, std::micro>(throttle.LastSent() - start).count());
     std::vector<uint8_t> command(kReportLength, 0);
     for (uint32_t received = 0; received < kCount; received += kReportLength - kDataOffset) {
         command[0] = kCommandReportId;
@@ -123,15 +147,67 @@ std::optional<Floor> WalkTheFloor(HidDevice& file, const PhasedThrottle& throttl
             }
         } while (report[0] != kReplyReportId);
     }
-    return Floor{MicrosecondsSince(start), untilReport + MicrosecondsSince(roundTripsStart)};
+    return MicrosecondsSince(start);
 }
 
-void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
+// What the pause handshake cannot do faster: one thread blocked on an event,
+// as the reader is in its read, woken and answering through a flag that the
+// waker watches. It runs at the reader's priority.
+class WakeUpFloor {
+public:
+    WakeUpFloor() : m_thread([this] { Run(); }) {
+        while (!m_waiting) {
+            std::this_thread::yield();
+        }
+    }
+    ~WakeUpFloor() {
+        m_stop = true;
+        m_wake.Set();
+        m_thread.join();
+    }
+    WakeUpFloor(const WakeUpFloor&) = delete;
+    WakeUpFloor& operator=(const WakeUpFloor&) = delete;
+
+    double MeasureUs() {
+        m_answered = false;
+        const auto start = Clock::now();
+        m_wake.Set();
+        while (!m_answered) {
+        }
+        return MicrosecondsSince(start);
+    }
+
+private:
+    void Run() {
+        RaiseReaderPriority();
+        m_waiting = true;
+        while (m_wake.Wait(kWaitForever) && !m_stop) {
+            m_answered = true;
+        }
+    }
+
+    Event m_wake{Event::ResetMode::Auto};
+    std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_answered{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+constexpr uint32_t kExchanges =
+    (kCount + kReportLength - kDataOffset - 1) / (kReportLength - kDataOffset);
+
+// One benchmark per kind of device: Throttle is PhasedThrottle (answers at
+// once; the floor walked by hand) or PacedThrottle (answers in its next
+// slot; the floor one period per exchange).
+template <class Throttle>
+void ReadAgainstFloor(benchmark::State& state) {
+    constexpr bool kPaced = std::is_same_v<Throttle, PacedThrottle>;
     const auto rate = static_cast<uint32_t>(state.range(0));
     SimHidBackend backend;
-    auto throttle = std::make_shared<PhasedThrottle>(
+    auto throttle = std::make_shared<Throttle>(
         FirmwareOptions{.reportLength = kReportLength, .reportRateHz = rate});
     const Clock::duration period = std::chrono::nanoseconds(1'000'000'000 / rate);
+    const double periodUs = std::chrono::duration<double, std::micro>(period).count();
     std::mt19937 random(15);
     std::uniform_int_distribution<Clock::rep> phases(0, period.count() - 1);
     const SimHidBackend::DeviceId id = backend.Attach(throttle);
@@ -142,35 +218,39 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
         return;
     }
     std::array<uint8_t, kCount> bytes{};
+    WakeUpFloor wakeUp;
     std::vector<double> readUs;
     std::vector<double> floorUs;
-    std::vector<double> deviceFloorUs;
+    std::vector<double> wakeUpUs;
     std::vector<double> pairRatios;
     for (auto _ : state) {
         readUs.clear();
         floorUs.clear();
-        deviceFloorUs.clear();
+        wakeUpUs.clear();
         pairRatios.clear();
         for (int pair = 0; pair < kPairs; ++pair) {
             const Clock::duration phase(phases(random));
-            // The link's file would draw the floor's replies too, and its
-            // reader would wake for them: the floor has the device alone.
-            link.CloseDevice();
-            int error = 0;
-            std::unique_ptr<HidDevice> file = backend.Open(backend.Path(id), error);
-            WaitForPhase(*throttle, period, phase);
-            const auto floorStart = Clock::now();
-            std::vector<uint8_t> queued(kReportLength);
-            while (file && file->Read(queued, 0, nullptr).Done()) {
+            std::optional<double> floor = kExchanges * periodUs;
+            if constexpr (!kPaced) {
+                // The link's file would draw the floor's replies too, and its
+                // reader would wake for them: the floor has the device alone.
+                link.CloseDevice();
+                int error = 0;
+                std::unique_ptr<HidDevice> file = backend.Open(backend.Path(id), error);
+                WaitForPhase(*throttle, period, phase);
+                std::vector<uint8_t> queued(kReportLength);
+                while (file && file->Read(queued, 0, nullptr).Done()) {
+                }
+                floor = file ? WalkTheExchanges(*file, Clock::now()) : std::nullopt;
+                file.reset();
+                link.OpenDevice();
             }
-            const std::optional<Floor> floor =
-                file ? WalkTheFloor(*file, *throttle, floorStart) : std::nullopt;
-            file.reset();
-            link.OpenDevice();
             while (link.IsConnected() && backend.GetCounters(id).readsWaiting == 0) {
                 std::this_thread::yield();
             }
 
+            WaitForPhase(*throttle, period, phase);
+            wakeUpUs.push_back(wakeUp.MeasureUs());
             WaitForPhase(*throttle, period, phase);
             const auto readStart = Clock::now();
             const bool readDone = link.ReadEeprom(kAddress, kCount, bytes);
@@ -179,10 +259,9 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
                 state.SkipWithError("the simulated throttle did not answer");
                 return;
             }
-            floorUs.push_back(floor->us);
-            deviceFloorUs.push_back(floor->deviceUs);
+            floorUs.push_back(*floor);
             readUs.push_back(read);
-            pairRatios.push_back(read / floor->us);
+            pairRatios.push_back(read / *floor);
         }
     }
     auto mean = [](const std::vector<double>& values) {
@@ -197,8 +276,19 @@ void BM_ReadEepromAgainstItsFloor(benchmark::State& state) {
     state.counters["floor_us"] = mean(floorUs);
     state.counters["cost_ratio"] = mean(readUs) / mean(floorUs);
     state.counters["pair_ratio_p50"] = pairRatios[kPairs / 2];
-    state.counters["device_floor_us"] = mean(deviceFloorUs);
-    state.counters["device_cost_ratio"] = mean(readUs) / mean(deviceFloorUs);
+    state.counters["wakeup_us"] = mean(wakeUpUs);
+    state.counters["cost_ratio_with_wakeup"] =
+        mean(readUs) / (mean(floorUs) + (kPaced ? 0 : mean(wakeUpUs)));
+}
+
+// The simulator answers at once: the floor is the bare exchanges.
+void BM_ReadEepromAgainstTheBareExchanges(benchmark::State& state) {
+    ReadAgainstFloor<PhasedThrottle>(state);
+}
+
+// A device that answers in its next report slot: the floor is one period per exchange.
+void BM_ReadEepromFromADeviceThatAnswersInItsNextSlot(benchmark::State& state) {
+    ReadAgainstFloor<PacedThrottle>(state);
 }
 
 // How often a thread has given up the processor to wait, from the system's count.
@@ -249,13 +339,17 @@ BENCHMARK(BM_ReaderWakeUpsThroughAWrite)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK(BM_ReadEepromAgainstItsFloor)
-    ->ArgName("reports_per_s")
-    ->Arg(1000)
-    ->Arg(8000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void AtBothRates(benchmark::internal::Benchmark* b) {
+    b->ArgName("reports_per_s")
+        ->Arg(1000)
+        ->Arg(8000)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+BENCHMARK(BM_ReadEepromAgainstTheBareExchanges)->Apply(AtBothRates);
+BENCHMARK(BM_ReadEepromFromADeviceThatAnswersInItsNextSlot)->Apply(AtBothRates);
 
 }  // namespace
 

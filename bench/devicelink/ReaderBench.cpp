@@ -1,15 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader thread against the simulated backend: lost reports at the
-// high-speed USB interrupt rate, its cost per report beside a bare read loop,
-// its processor time while it waits on a 1 kHz device, and the time from the
+// high-speed USB interrupt rate, also with every core busy, with and without
+// real-time scheduling; its cost per report beside a bare read loop; its
+// processor time while it waits on a 1 kHz device; and the time from the
 // device's send to the capture hook.
 //
-//   bench_devicelink [--seconds=N] [Google Benchmark flags]
+//   bench_devicelink [--seconds=N] [--load-seconds=N] [Google Benchmark flags]
 //
-// --seconds sets how long each run streams reports (default 5).
+// --seconds sets how long each run streams reports (default 5),
+// --load-seconds how long the runs with every core busy do (default 60).
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +29,7 @@
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimHidBackend.h"
+#include "platform/realtime/RealtimeThread.h"
 #include "platform/sync/Event.h"
 #include "simdevice/ThrottleModel.h"
 
@@ -32,6 +38,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 uint32_t g_seconds = 5;
+uint32_t g_loadSeconds = 60;
 constexpr uint32_t kUsbHighSpeedRate = 8000;  // reports per second, one per microframe
 constexpr uint32_t kDeviceRate = 1000;
 
@@ -67,12 +74,33 @@ public:
         : ThrottleModel({.reportLength = 64, .reportRateHz = rate}), m_sentAtNs(capacity) {}
 
     std::vector<uint8_t> MakeInputReport() override {
+        // The simulated device stands for hardware, which a busy processor
+        // does not slow down: its thread runs in real time where allowed, so
+        // that a load falls on the reader alone.
+        thread_local const bool kDeviceThreadRaised = [] {
+            sched_param param{};
+            param.sched_priority = 10;
+            return sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+        }();
+        (void)kDeviceThreadRaised;
         std::vector<uint8_t> report = ThrottleModel::MakeInputReport();
         const uint32_t sequence = SequenceOf(report);
         if (sequence < m_sentAtNs.size()) {
             m_sentAtNs[sequence].store(NowNs(), std::memory_order_relaxed);
         }
         return report;
+    }
+
+    // The longest time between two reports sent, of the first count: longer
+    // than the queue's 63 report periods, and the device's catch-up burst
+    // overflows the queue whatever the reader does.
+    double LongestSilenceUs(uint64_t count) const {
+        int64_t longest = 0;
+        for (uint64_t i = 1; i < std::min<uint64_t>(count, m_sentAtNs.size()); ++i) {
+            longest = std::max(longest, m_sentAtNs[i].load(std::memory_order_relaxed) -
+                                            m_sentAtNs[i - 1].load(std::memory_order_relaxed));
+        }
+        return static_cast<double>(longest) / 1000;
     }
 
     int64_t SentAtNs(uint32_t sequence) const {
@@ -98,12 +126,23 @@ public:
     std::atomic<uint64_t> gaps{0};
     std::atomic<clockid_t> readerClock{};
     std::atomic<bool> readerStarted{false};
+    std::atomic<bool> readerRealtime{false};
+    // Set before the open: the reader is put back to the priority it had
+    // before it asked for real time, one nice step above the process.
+    bool withoutRealtime = false;
 
     // Only once the reader thread has ended.
     std::vector<int64_t>& LatenciesNs() { return m_latencyNs; }
 
 protected:
     void OnReaderStart() override {
+        if (withoutRealtime && (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER) {
+            const sched_param param{};
+            sched_setscheduler(0, SCHED_OTHER, &param);
+            const auto self = static_cast<id_t>(gettid());
+            setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, 0) - 1);
+        }
+        readerRealtime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER;
         readerClock = CurrentThreadCpuClock();
         readerStarted = true;
     }
@@ -137,6 +176,9 @@ public:
         int error = 0;
         m_device = backend.Open(path, error);
         m_thread = std::thread([this] {
+            // At the reader's priority: a thread woken later takes several
+            // reports per wake-up and pays less for each.
+            RaiseReaderPriority();
             m_clock = CurrentThreadCpuClock();
             m_started = true;
             std::vector<uint8_t> buffer(64);
@@ -174,11 +216,12 @@ struct Rig {
     // With timed, the device notes when it sent each report and the link the
     // latency of each; without, the link's hook only counts, as cheap as a
     // program's capture step.
-    Rig(uint32_t rate, bool timed)
-        : capacity(timed ? static_cast<size_t>(rate) * (g_seconds + 5) : 0),
+    Rig(uint32_t rate, bool timed, uint32_t seconds = g_seconds, bool withoutRealtime = false)
+        : capacity(timed ? static_cast<size_t>(rate) * (seconds + 5) : 0),
           device(std::make_shared<TimedThrottle>(0, capacity)),
           id(backend.Attach(device)),
           link(backend, *device, capacity) {
+        link.withoutRealtime = withoutRealtime;
         link.DiscoverDevice();
         while (!link.readerStarted) {
             std::this_thread::yield();
@@ -225,11 +268,11 @@ double Percentile(std::vector<int64_t>& values, double p) {
 
 // Every report the device sends at 8000 per second reaches the capture hook;
 // lost = sent - received. Also the latency from send to hook.
-void BM_ReaderAt8000PerSecond(benchmark::State& state) {
+void StreamAt8000PerSecond(benchmark::State& state, uint32_t seconds, bool withoutRealtime) {
     for (auto _ : state) {
-        Rig rig(kUsbHighSpeedRate, true);
+        Rig rig(kUsbHighSpeedRate, true, seconds, withoutRealtime);
         rig.Start();
-        SleepSeconds(g_seconds);
+        SleepSeconds(seconds);
         rig.Drain(rig.link.reports);
         const uint64_t sent = rig.device->ReportsSent();
         const uint64_t received = rig.link.reports;
@@ -240,34 +283,73 @@ void BM_ReaderAt8000PerSecond(benchmark::State& state) {
         state.counters["dropped"] =
             static_cast<double>(rig.backend.GetCounters(rig.id).reportsDropped);
         state.counters["gaps"] = static_cast<double>(rig.link.gaps);
-        state.counters["rate/s"] = static_cast<double>(sent) / g_seconds;
+        state.counters["rate/s"] = static_cast<double>(sent) / seconds;
+        state.counters["realtime"] = rig.link.readerRealtime ? 1 : 0;
+        state.counters["device_silence_max_us"] = rig.device->LongestSilenceUs(sent);
         state.counters["latency_p50_us"] = Percentile(latencies, 0.50) / 1000;
         state.counters["latency_p99_us"] = Percentile(latencies, 0.99) / 1000;
         state.counters["latency_max_us"] = Percentile(latencies, 1.0) / 1000;
     }
 }
 
+void BM_ReaderAt8000PerSecond(benchmark::State& state) {
+    StreamAt8000PerSecond(state, g_seconds, false);
+}
+
+// Ordinary threads that keep every core busy while they live.
+class BusyCores {
+public:
+    BusyCores() {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+            m_threads.emplace_back([this] {
+                volatile uint64_t work = 0;
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                    work = work + 1;
+                }
+            });
+        }
+    }
+    ~BusyCores() {
+        m_stop = true;
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// The same stream with every core busy: realtime:1 with the scheduling the
+// reader was granted (the counter realtime says whether that was real time),
+// realtime:0 with the reader put back to one nice step above normal.
+void BM_ReaderAt8000PerSecondWithEveryCoreBusy(benchmark::State& state) {
+    const BusyCores busy;
+    StreamAt8000PerSecond(state, g_loadSeconds, state.range(0) == 0);
+}
+
 // The reader's processor time per report against a bare read loop on the
-// same backend, in one run: first the reader alone, then the bare loop alone,
-// each fed 8000 reports per second for the same time.
+// same backend, both fed by the same device in the same window: each reads
+// its own file, as two programs reading one device do, so that the machine's
+// load of the moment weighs on both alike.
 void BM_ReaderCostAgainstABareReadLoop(benchmark::State& state) {
     for (auto _ : state) {
         Rig rig(kUsbHighSpeedRate, false);
-        const int64_t readerBefore = ThreadCpuNs(rig.link.readerClock);
-        rig.Start();
-        SleepSeconds(g_seconds);
-        rig.Drain(rig.link.reports);
-        const double readerNs =
-            static_cast<double>(ThreadCpuNs(rig.link.readerClock) - readerBefore);
-        const uint64_t readerReports = rig.link.reports;
-        rig.link.CloseDevice();
-
         BareReadLoop bare(rig.backend, rig.backend.Path(rig.id));
+        const int64_t readerBefore = ThreadCpuNs(rig.link.readerClock);
         const int64_t bareBefore = bare.CpuNs();
         rig.Start();
         SleepSeconds(g_seconds);
+        rig.Drain(rig.link.reports);
         rig.Drain(bare.reports);
+        const double readerNs =
+            static_cast<double>(ThreadCpuNs(rig.link.readerClock) - readerBefore);
         const double bareNs = static_cast<double>(bare.CpuNs() - bareBefore);
+        const uint64_t readerReports = rig.link.reports;
+        rig.link.CloseDevice();
         bare.Stop();
 
         const double readerPerReport =
@@ -322,17 +404,30 @@ BENCHMARK(BM_ReaderCostAgainstABareReadLoop)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_ReaderWaitingOn1kHzDevice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ReaderAt8000PerSecondWithEveryCoreBusy)
+    ->ArgName("realtime")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        constexpr char kFlag[] = "--seconds=";
-        if (std::strncmp(argv[i], kFlag, sizeof kFlag - 1) == 0) {
-            g_seconds = static_cast<uint32_t>(
-                std::max(1L, std::strtol(argv[i] + sizeof kFlag - 1, nullptr, 10)));
-        } else {
+        const auto secondsFlag = [&](const char* flag, uint32_t& seconds) {
+            const size_t length = std::strlen(flag);
+            if (std::strncmp(argv[i], flag, length) != 0) {
+                return false;
+            }
+            seconds =
+                static_cast<uint32_t>(std::max(1L, std::strtol(argv[i] + length, nullptr, 10)));
+            return true;
+        };
+        if (!secondsFlag("--seconds=", g_seconds) &&
+            !secondsFlag("--load-seconds=", g_loadSeconds)) {
             argv[kept++] = argv[i];
         }
     }

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded into a program by the start-up benchmark (LD_PRELOAD), so that the
-// program itself needs no benchmark hook. Once the program's first dialog is
-// on screen and painted, the probe writes the monotonic clock in nanoseconds
-// as one line to the descriptor VYRN_PROBE_FD names, then, as VYRN_PROBE_THEN
-// says:
+// program itself needs no benchmark hook. Once the program's first
+// VYRN_PROBE_WINDOWS windows (default 1: its dialog; 2 with the simulated
+// device's panel) are on screen and painted, the probe writes the monotonic
+// clock in nanoseconds as one line to the descriptor VYRN_PROBE_FD names,
+// then, as VYRN_PROBE_THEN says:
 //   exit   ends the process at once (the start is all that is measured);
 //   close  a while later (when what comes after the dialog, such as the
 //          simulated device's panel, is up too) closes every window, as a
@@ -11,13 +13,15 @@
 //          the process's end.
 
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
+#include <QSet>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,35 +38,40 @@ void WriteClock(int fd) {
     [[maybe_unused]] ssize_t written = write(fd, line, static_cast<size_t>(n));
 }
 
-bool IsDialogWindow(QObject* watched) {
+// The window of a top-level widget, exposed; null for anything else.
+QWindow* ExposedTopLevelWindow(QObject* watched) {
     auto* window = qobject_cast<QWindow*>(watched);
     if (window == nullptr || !window->isExposed()) {
-        return false;
+        return nullptr;
     }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->windowHandle() == window && qobject_cast<QDialog*>(widget) != nullptr) {
-            return true;
+        if (widget->windowHandle() == window) {
+            return window;
         }
     }
-    return false;
+    return nullptr;
 }
 
 class ShownProbe : public QObject {
 public:
-    ShownProbe(int fd, bool bClose) : m_fd(fd), m_bClose(bClose) {}
+    ShownProbe(int fd, bool bClose, int windows) : m_fd(fd), m_bClose(bClose), m_windows(windows) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_bSeen && event->type() == QEvent::Expose && IsDialogWindow(watched)) {
-            m_bSeen = true;
-            // Queued behind the expose's own painting.
-            QTimer::singleShot(0, this, [this] { OnDialogShown(); });
+        if (m_shown.size() < m_windows && event->type() == QEvent::Expose) {
+            if (QWindow* window = ExposedTopLevelWindow(watched)) {
+                m_shown.insert(window);
+                if (m_shown.size() == m_windows) {
+                    // Queued behind the expose's own painting.
+                    QTimer::singleShot(0, this, [this] { OnWindowsShown(); });
+                }
+            }
         }
         return false;
     }
 
 private:
-    void OnDialogShown() {
+    void OnWindowsShown() {
         WriteClock(m_fd);
         if (!m_bClose) {
             _exit(0);
@@ -77,7 +86,8 @@ private:
 
     const int m_fd;
     const bool m_bClose;
-    bool m_bSeen = false;
+    const qsizetype m_windows;
+    QSet<QWindow*> m_shown;
 };
 
 void InstallProbe() {
@@ -87,7 +97,9 @@ void InstallProbe() {
         return;
     }
     const bool bClose = then != nullptr && std::strcmp(then, "close") == 0;
-    qApp->installEventFilter(new ShownProbe(std::atoi(fd), bClose));
+    const char* windows = std::getenv("VYRN_PROBE_WINDOWS");
+    qApp->installEventFilter(new ShownProbe(
+        std::atoi(fd), bClose, windows != nullptr ? std::max(1, std::atoi(windows)) : 1));
 }
 
 // Runs as the library loads, before main: the routine itself runs when the

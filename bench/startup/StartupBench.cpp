@@ -1,14 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both programs' start against a bare Qt dialog program, started alternately
 // on the same platform so that the machine's load of the moment weighs on
-// both alike: the time from the start of the process to its dialog on
-// screen and painted, the peak memory until then, and, apart from that, the
-// time a program takes to end after its last window closed.
+// both alike: the time from the start of the process to its windows on
+// screen and painted (with --simulate the dialog and the simulated device's
+// panel, against the bare program showing a second window too), the peak
+// memory until then, and, apart from that, the time a program takes to end
+// after its last window closed.
 //
 //   bench_startup [--pairs=N] [Google Benchmark flags]
 //
 // --pairs sets how many starts of each (default 20). Each program runs in a
-// folder holding its defaults file, with the probe library (LD_PRELOAD) that
-// notes the dialog's showing. The xcb runs start an Xvfb server of their own.
+// folder holding its defaults file, with a state folder of its own there
+// (the simulated EEPROM and the backups land in it, never in the user's), and
+// with the probe library (LD_PRELOAD) that notes the windows' showing. The
+// xcb runs start an Xvfb server of their own.
 //
 // Counters: program_ms and bare_ms (medians), ratio (their quotient, the
 // figure that counts), rss_ratio (median peak memory against the bare
@@ -58,11 +63,12 @@ enum class Then { Exit, Close };
 
 // The environment of a run: ours with the platform, the probe and its descriptor.
 std::vector<std::string> ProbeEnvironment(const std::string& platform, const std::string& display,
-                                          Then then) {
+                                          Then then, int windows) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        for (const char* name : {"QT_QPA_PLATFORM=", "DISPLAY=", "LD_PRELOAD=", "VYRN_PROBE_"}) {
+        for (const char* name :
+             {"QT_QPA_PLATFORM=", "DISPLAY=", "LD_PRELOAD=", "VYRN_PROBE_", "XDG_STATE_HOME="}) {
             if (entry.rfind(name, 0) == 0) {
                 goto skip;
             }
@@ -77,6 +83,8 @@ std::vector<std::string> ProbeEnvironment(const std::string& platform, const std
     env.push_back(std::string("LD_PRELOAD=") + VYRN_SHOWN_PROBE);
     env.push_back("VYRN_PROBE_FD=3");
     env.push_back(std::string("VYRN_PROBE_THEN=") + (then == Then::Close ? "close" : "exit"));
+    env.push_back("VYRN_PROBE_WINDOWS=" + std::to_string(windows));
+    env.push_back("XDG_STATE_HOME=" + (std::filesystem::current_path() / "state").string());
     return env;
 }
 
@@ -105,13 +113,14 @@ std::vector<int64_t> ReadClockLines(int fd, size_t count) {
     return clocks;
 }
 
+// Starts argv and waits until its first windows are shown.
 std::optional<Run> StartOnce(const std::vector<std::string>& argv, const std::string& platform,
-                             const std::string& display, Then then) {
+                             const std::string& display, Then then, int windows) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    const std::vector<std::string> env = ProbeEnvironment(platform, display, then);
+    const std::vector<std::string> env = ProbeEnvironment(platform, display, then, windows);
     std::vector<char*> envp;
     for (const std::string& e : env) {
         envp.push_back(const_cast<char*>(e.c_str()));
@@ -255,13 +264,18 @@ std::vector<std::pair<Run, Run>> StartPairs(benchmark::State& state, Then then, 
         state.SkipWithError("no Xvfb server could be started");
         return {};
     }
+    const bool bSimulate = state.range(1) != 0;
     const std::vector<std::string> program =
-        ProgramArguments(static_cast<int>(state.range(0)), state.range(1) != 0);
-    const std::vector<std::string> bare = {VYRN_BARE_DIALOG};
+        ProgramArguments(static_cast<int>(state.range(0)), bSimulate);
+    std::vector<std::string> bare = {VYRN_BARE_DIALOG};
+    if (bSimulate) {
+        bare.push_back("--second-window");
+    }
+    const int windows = bSimulate ? 2 : 1;
     std::vector<std::pair<Run, Run>> pairs;
     for (int pair = 0; pair < count; ++pair) {
-        const auto b = StartOnce(bare, platform.name, platform.display, then);
-        const auto p = StartOnce(program, platform.name, platform.display, then);
+        const auto b = StartOnce(bare, platform.name, platform.display, then, windows);
+        const auto p = StartOnce(program, platform.name, platform.display, then, windows);
         if (!b || !p) {
             state.SkipWithError("a program did not show its dialog or did not end");
             return {};
@@ -343,7 +357,7 @@ BENCHMARK(BM_EndAfterLastWindowClosed)
     ->UseRealTime();
 
 // The programs read their defaults file from the working folder: run them in
-// a folder of their own that holds both samples.
+// a folder of their own that holds both samples and their state folder.
 bool EnterSampleFolder() {
     char folder[] = "/tmp/vyrn-startup-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
@@ -357,6 +371,10 @@ bool EnterSampleFolder() {
         if (error) {
             return false;
         }
+    }
+    std::filesystem::create_directory(std::filesystem::path(folder) / "state", error);
+    if (error) {
+        return false;
     }
     std::filesystem::current_path(folder, error);
     return !error;

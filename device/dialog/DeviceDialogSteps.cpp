@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/dialog/DeviceDialogSteps.h"
 
 #include <cerrno>
@@ -37,6 +38,9 @@ QString OutcomeStatus(const GuardedWriteOutcome& outcome, const char* pszDeviceN
                 .arg(QString::fromUtf8(pszDeviceName));
         case GuardedWriteOutcome::Result::NotWritten:
             return QStringLiteral("Nothing was written: the calibration could not be backed up.");
+        case GuardedWriteOutcome::Result::DeviceBusy:
+            return QStringLiteral("Nothing was written: another program is writing the %1.")
+                .arg(QString::fromUtf8(pszDeviceName));
         case GuardedWriteOutcome::Result::WriteFailed:
             return QStringLiteral("The calibration was not written.");
         case GuardedWriteOutcome::Result::CheckFailed:
@@ -66,10 +70,13 @@ GuardedWriteOutcome DeviceDialogSteps::WriteCalibration(uint32_t address,
                                      caption);
         }};
     const GuardedWriteOutcome outcome = WriteCalibrationGuarded(m_link, request);
+    m_bCalibrationWritten = m_bCalibrationWritten || outcome.Succeeded();
     ui::SetStatusText(m_dialog, m_nStatusId, OutcomeStatus(outcome, m_device.Name()));
-    if (outcome.result == GuardedWriteOutcome::Result::WriteFailed ||
-        outcome.result == GuardedWriteOutcome::Result::CheckFailed ||
-        outcome.result == GuardedWriteOutcome::Result::Unchanged) {
+    if (outcome.result == GuardedWriteOutcome::Result::DeviceBusy) {
+        m_dialog.ShowMessage(ui::ToQString(outcome.problem), caption, ui::MessageIcon::Error);
+    } else if (outcome.result == GuardedWriteOutcome::Result::WriteFailed ||
+               outcome.result == GuardedWriteOutcome::Result::CheckFailed ||
+               outcome.result == GuardedWriteOutcome::Result::Unchanged) {
         m_dialog.ShowMessage(QStringLiteral("Cannot write EEPROM!"), caption,
                              ui::MessageIcon::Error, ui::ToQString(outcome.Detail()));
     }

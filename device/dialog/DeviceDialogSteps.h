@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The steps both tools' dialogs take with their device in the same way: the
@@ -34,6 +35,10 @@ public:
 
     void ShowDebugMessage(const std::string& text, const std::string& detail);
 
+    // True once a calibration was written and read back as written: what the
+    // program tells apart from a recording of it that is incomplete.
+    bool CalibrationWritten() const { return m_bCalibrationWritten; }
+
     // The time the backups are named after; 0, the default, takes the clock.
     // For pictures that must come out the same on every run.
     void SetBackupTime(std::time_t when) { m_backupTime = when; }
@@ -44,4 +49,5 @@ private:
     const DeviceDescription& m_device;
     const int m_nStatusId;
     std::time_t m_backupTime = 0;
+    bool m_bCalibrationWritten = false;
 };

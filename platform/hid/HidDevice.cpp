@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hid/HidDevice.h"
 
 bool HidGetPreparsedData(HidDevice& device, std::unique_ptr<HidPreparsedData>& data) {

@@ -1,12 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hid/Recording.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "fileio/FileRead.h"
 
 namespace {
 
@@ -15,7 +15,9 @@ constexpr uint64_t kMicrosecondsPerSecond = 1000000;
 // More seconds than any session lasts, few enough that the microseconds fit 64 bits.
 constexpr size_t kMaxSecondsDigits = 12;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimLeft(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
@@ -134,13 +136,21 @@ public:
         }
         const std::string_view rest = line.substr(2);
         switch (line[0]) {
-            case 'D': return Device(rest, reason);
-            case 'R': return Descriptor(rest, reason);
-            case 'N': return Text(m_bName, m_recording.name, "N:", rest, reason);
-            case 'P': return Text(m_bPhys, m_recording.phys, "P:", rest, reason);
-            case 'I': return Identity(rest, reason);
-            case 'E': return Report(RecordedReport::Direction::Input, rest, reason);
-            default: reason = "unknown line"; return false;
+            case 'D':
+                return Device(rest, reason);
+            case 'R':
+                return Descriptor(rest, reason);
+            case 'N':
+                return Text(m_bName, m_recording.name, "N:", rest, reason);
+            case 'P':
+                return Text(m_bPhys, m_recording.phys, "P:", rest, reason);
+            case 'I':
+                return Identity(rest, reason);
+            case 'E':
+                return Report(RecordedReport::Direction::Input, rest, reason);
+            default:
+                reason = "unknown line";
+                return false;
         }
     }
 
@@ -283,8 +293,8 @@ bool ParseRecording(std::string_view text, Recording& recording, RecordingError&
     recording = Recording{};
     error = RecordingError{};
     if (text.size() > kMaxRecordingFileBytes) {
-        error.reason = "larger than " + std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) +
-                       " MiB";
+        error.reason =
+            "larger than " + std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) + " MiB";
         return false;
     }
     Parser parser(recording);
@@ -320,35 +330,14 @@ bool ParseRecording(std::string_view text, Recording& recording, RecordingError&
 bool ReadRecordingFile(const std::string& path, Recording& recording, RecordingError& error) {
     recording = Recording{};
     error = RecordingError{};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error.reason = std::strerror(errno);
+    std::string text;
+    if (!ReadWholeFile(path, text, {kMaxRecordingFileBytes})) {
+        error.reason =
+            errno == EFBIG
+                ? "larger than " + std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) + " MiB"
+                : std::strerror(errno);
         return false;
     }
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            error.reason = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (text.size() + static_cast<size_t>(n) > kMaxRecordingFileBytes) {
-            close(fd);
-            error.reason = "larger than " +
-                           std::to_string(kMaxRecordingFileBytes / (1024 * 1024)) + " MiB";
-            return false;
-        }
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
     return ParseRecording(text, recording, error);
 }
 
@@ -361,7 +350,8 @@ std::string DescribeRecordingError(const std::string& path, const RecordingError
 
 std::string FormatRecordingHeader(std::string_view madeBy, const Recording& device) {
     std::string out = "# Recorded by " + OneLine(madeBy) + "\n";
-    out += "# The lines \"# > TIME LENGTH BYTES\" are the reports the program sent to the device.\n";
+    out +=
+        "# The lines \"# > TIME LENGTH BYTES\" are the reports the program sent to the device.\n";
     out += "D: 0\n";
     out += "R: " + std::to_string(device.descriptor.size());
     AppendHex(out, device.descriptor);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A HID recording in the text form the kernel's HID maintainers ask for in bug

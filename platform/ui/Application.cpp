@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ui/Application.h"
 
 #include <QApplication>
@@ -44,50 +45,6 @@ void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFile
     // (the device panel, a message box) happens to close last, as can
     // happen when a compositor takes the panel away.
     QApplication::setQuitOnLastWindowClosed(false);
-}
-
-ProgramOptions ParseProgramOptions(const QStringList& arguments) {
-    const QString program = arguments.isEmpty() ? QString() : arguments.first();
-    const QString usage =
-        QStringLiteral(
-            "Usage: %1 [--simulate | --replay FILE] [--record FILE]\n"
-            "  --simulate     run against a simulated device, with a panel to move its axes\n"
-            "                 and plug or unplug it\n"
-            "  --replay FILE  run against the device recorded in FILE\n"
-            "  --record FILE  record every report to and from the device in FILE\n")
-            .arg(program);
-    ProgramOptions options;
-    const auto refuse = [&](const QString& error) {
-        options.bRun = false;
-        options.nExitStatus = 2;
-        options.message = QStringLiteral("%1: %2\n%3").arg(program, error, usage);
-    };
-    for (qsizetype i = 1; i < arguments.size() && options.bRun; ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--simulate")) {
-            options.bSimulate = true;
-        } else if (argument == QLatin1String("--record") ||
-                   argument == QLatin1String("--replay")) {
-            // An option where the file should be is a forgotten file name
-            // (a file whose name starts with "-" is still ./-name).
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty() ||
-                arguments[i + 1].startsWith(QLatin1Char('-'))) {
-                refuse(QStringLiteral("option \"%1\" needs a file name").arg(argument));
-                break;
-            }
-            (argument == QLatin1String("--record") ? options.recordPath : options.replayPath) =
-                arguments[++i];
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            options.bRun = false;
-            options.message = usage;
-        } else {
-            refuse(QStringLiteral("unknown option \"%1\"").arg(argument));
-        }
-    }
-    if (options.bRun && options.bSimulate && !options.replayPath.isEmpty()) {
-        refuse(QStringLiteral("--simulate and --replay cannot be used together"));
-    }
-    return options;
 }
 
 void RunAfterFirstPaint(QWidget& window, std::function<void()> action) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The start of a program: the Qt application set up for a dialog program, and
@@ -31,8 +32,13 @@ struct ProgramOptions {
 // windows to the entry (its name and icon) by it.
 void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFileName);
 
-// arguments: the program's arguments after Qt has taken its own out.
-ProgramOptions ParseProgramOptions(const QStringList& arguments);
+// arguments: the program's arguments after Qt has taken its own out (or
+// before Qt has started). --version prints the project's version and, when
+// given, the tool's title, which shows the tool's own version. Where the
+// application runs, --help-all prints Qt's own options too and ends the
+// program, as in every Qt program (ProgramOptions.cpp).
+ProgramOptions ParseProgramOptions(const QStringList& arguments,
+                                   const QString& toolTitle = QString());
 
 // Runs action once, on the user-interface thread, as soon as the window's first
 // paint is done: for what can wait until the window is on screen. Nothing runs

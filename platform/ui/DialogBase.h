@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The base of both programs' dialogs: a fixed-size modal dialog built from a template

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Pictures and icons drawn from SVG line drawings. A picture is rendered from its

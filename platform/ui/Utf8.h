@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The programs keep their texts as UTF-8 in std::string; the widgets take QString.

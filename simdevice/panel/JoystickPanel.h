@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The simulated joystick's panel: a pad to drag the stick, and a fresh unit

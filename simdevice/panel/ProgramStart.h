@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How both programs start: Qt set up, the options read, and the program's
@@ -22,9 +23,11 @@
 
 // Dialog is constructed from (HidBackend&, ui::UserPrompts&); Panel from
 // (SimHidBackend&, SimHidBackend::DeviceId) for a plugged-in Model.
+// pszToolTitle, the dialog's title, is what --version shows of the tool.
 template <class Dialog, class Model, class Panel>
 int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
-                         const char* pszDesktopFileName) {
+                         const char* pszDesktopFileName, const char* pszToolTitle) {
+    const QString toolTitle = QString::fromUtf8(pszToolTitle);
     const auto refuse = [](const ui::ProgramOptions& options) {
         std::fputs(options.message.toLocal8Bit().constData(),
                    options.nExitStatus != 0 ? stderr : stdout);
@@ -37,7 +40,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     if (const std::optional<QString> missing =
             ui::MissingDisplayMessage(pszApplicationName, arguments)) {
         // Qt cannot start to take its own options out: --help still helps.
-        ui::ProgramOptions options = ui::ParseProgramOptions(arguments);
+        ui::ProgramOptions options = ui::ParseProgramOptions(arguments, toolTitle);
         if (options.bRun) {
             options.bRun = false;
             options.nExitStatus = 1;
@@ -48,7 +51,8 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
 
     QApplication application(argc, argv);
     ui::SetUpApplication(pszApplicationName, pszDesktopFileName);
-    const ui::ProgramOptions options = ui::ParseProgramOptions(QApplication::arguments());
+    const ui::ProgramOptions options =
+        ui::ParseProgramOptions(QApplication::arguments(), toolTitle);
     if (!options.bRun) {
         return refuse(options);
     }
@@ -89,8 +93,12 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     }
     dialog.DoModal();
     if (!backends.Finish(message)) {
+        const bool bWritten = dialog.DeviceSteps().CalibrationWritten();
+        message += bWritten ? ". The calibration was written." : ". No calibration was written.";
         std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
-        return 1;
+        QMessageBox::warning(nullptr, QString::fromUtf8(pszApplicationName),
+                             QString::fromStdString(message));
+        return bWritten ? kExitRecordingIncomplete : 1;
     }
     return 0;
 }

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include "JoystickDialogFixture.h"
@@ -56,6 +58,21 @@ TEST_F(JoystickDialogTest, NoReportYetFailsStepOne) {
     Space();
     EXPECT_EQ(StepsShown(), 1);
     EXPECT_EQ(PictureShown(), IDC_STEP1_PICTURE);
+}
+
+// Catches a SPACE at step 1 that freezes the window for a fixed pause while
+// it looks for the joystick: it waits only for the first report.
+TEST_F(JoystickDialogTest, SpaceThatFindsTheJoystickWaitsOnlyForItsFirstReport) {
+    constexpr uint32_t kRateHz = 5;
+    constexpr auto kPeriod = std::chrono::milliseconds(1000 / kRateHz);
+    Start();
+    Plug(FirmwareOptions{64, kRateHz});
+    m_model->SetAxis(Axis::X, 0x8000);
+    m_model->SetAxis(Axis::Y, 0x8000);
+    const auto start = std::chrono::steady_clock::now();
+    Space();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kPeriod);
+    EXPECT_EQ(StepsShown(), 2) << "the centred stick passes step 1";
 }
 
 // Catches a wrong byte order or offset, captures that stop or go on at the

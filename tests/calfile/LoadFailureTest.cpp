@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -34,6 +35,9 @@ TEST(DescribeLoadFailure, SaysWhyTheLoadFailed) {
          "a.txt is too large for a calibration file.\n"
          "Put the calibration file that came with the tool in its place, then start this tool "
          "again."},
+        {"a FIFO nobody writes to", nullptr, ETIMEDOUT,
+         "a.txt is a FIFO or a device that sent nothing.\n"
+         "Put the calibration file in its place, then start this tool again."},
         {"a read error", nullptr, EIO, "a.txt cannot be read: Input/output error."},
         {"no reason known", nullptr, 0, ""},
     };

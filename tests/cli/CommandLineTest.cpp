@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +91,16 @@ TEST(VyrncalCommandLineTest, HelpAfterAnyCommandShowsThatCommandsHelp) {
         EXPECT_NE(overview.out.find(std::string("  vyrncal ") + command + " "), std::string::npos)
             << command;
     }
+}
+
+// Catches --version taken for an unknown command, printed to standard error,
+// or naming another version than the project's.
+TEST(VyrncalCommandLineTest, VersionIsTheProjectsVersion) {
+    TempFolder folder;
+    const RunResult run = RunVyrncal(folder, {"--version"});
+    EXPECT_EQ(run.exitCode, kExitDone);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, std::string("vyrncal ") + VYRN_VERSION + "\n");
 }
 
 // Catches options taken only at the end, and "--" not ending the options: a

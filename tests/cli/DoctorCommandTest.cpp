@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -32,14 +33,15 @@ public:
     // hidrawN of the throttle (0x7B31) or joystick (0x7B32), with its udev
     // record holding the uaccess tag or not.
     std::string AddDevice(unsigned number, const char* product, const char* serial = "",
-                          bool bTagged = true) {
+                          bool bTagged = true,
+                          const std::string& deviceName = "Orvik Vyrn \x1B[1m") {
         const std::string name = "hidraw" + std::to_string(number);
         const fs::path entry = fs::path(places.sysfsClassDir) / name;
         fs::create_directories(entry / "device");
         WriteFileBytes((entry / "dev").string(), "245:" + std::to_string(number) + "\n");
         WriteFileBytes((entry / "device" / "uevent").string(),
                        std::string("DRIVER=hid-generic\nHID_ID=0003:00005E1C:0000") + product +
-                           "\nHID_NAME=Orvik Vyrn \x1B[1m\nHID_UNIQ=" + serial + "\n");
+                           "\nHID_NAME=" + deviceName + "\nHID_UNIQ=" + serial + "\n");
         // A Joystick application collection: what the tools' discovery takes.
         WriteFileBytes((entry / "device" / "report_descriptor").string(),
                        std::string("\x05\x01\x09\x04\xA1\x01\x75\x08\x95\x01\x81\x02\xC0", 13));
@@ -275,6 +277,38 @@ TEST(VyrncalListTest, EveryDeviceWithWhetherItCanBeOpened) {
     } reasons[] = {{EBUSY, "busy"}, {ENOENT, "gone"}, {ENODEV, "gone"}, {EPERM, "permission"}};
     for (const auto& row : reasons) {
         EXPECT_EQ(OpenProblem(row.osError), row.problem) << row.osError;
+    }
+}
+
+// Catches a name that is not UTF-8 copied into the JSON as it is (no JSON
+// reader takes it), a well-formed character taken for a bad one, and a bad
+// sequence that swallows the valid bytes after it.
+TEST(VyrncalListTest, JsonStaysValidForANameThatIsNotUtf8) {
+    const struct {
+        const char* name;  // as the device's firmware gives it
+        const char* json;
+    } cases[] = {
+        {"Vyrn \xFF", "Vyrn \\ufffd"},
+        {"Vyrn \xC3\xBC \xE2\x82\xAC \xF0\x9F\x95\xB9",
+         "Vyrn \xC3\xBC \xE2\x82\xAC \xF0\x9F\x95\xB9"},
+        {"cut \xE2\x82", "cut \\ufffd"},
+        {"cut \xE2\x82!", "cut \\ufffd!"},
+        {"overlong \xC0\xAF \xE0\x80\xAF", "overlong \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd"},
+        {"surrogate \xED\xA0\x80", "surrogate \\ufffd\\ufffd\\ufffd"},
+        {"beyond \xF4\x90\x80\x80", "beyond \\ufffd\\ufffd\\ufffd\\ufffd"},
+        {"lone \x80\xBF end", "lone \\ufffd\\ufffd end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system;
+        const std::string node = system.AddDevice(0, "7B31", "", true, c.name);
+        int status = -1;
+        const std::string json = system.Run(
+            [&](std::FILE* out) { return ListDevices(system.places, system.Facts(), true, out); },
+            status);
+        EXPECT_EQ(json, "[\n  {\"tool\": \"throttle\", \"node\": \"" + node +
+                            "\", \"id\": \"5e1c:7b31\", \"name\": \"" + c.json +
+                            "\", \"usable\": true}\n]\n");
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "device/Backup.h"
 #include "device/GuardedWrite.h"
 #include "device/StatePaths.h"
+#include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/JoystickModel.h"
 #include "simdevice/ThrottleModel.h"
@@ -45,7 +47,8 @@ struct DeviceCase {
     const char* name;
     const char* other;
     EepromArea write;
-    const char* defaults;  // a defaults file of this device
+    const char* defaults;         // a defaults file of this device
+    size_t dumpAreaReadCommands;  // one read of the dump area in 64-byte reports
 };
 
 const DeviceCase kDevices[] = {
@@ -53,8 +56,9 @@ const DeviceCase kDevices[] = {
      "joystick",
      {18, 45},
      "TrimCenDZ = 0x11; Initial_Min_SX = 0x1234; Initial_Min_SY = 0x5678; Center_BM = 0xA5;"
-     "SerialNum = 0x99;"},
-    {"joystick", "throttle", {110, 18}, "Initial_Pos_X = 0x4000; Center_BM = 0xA5;"},
+     "SerialNum = 0x99;",
+     2},
+    {"joystick", "throttle", {110, 18}, "Initial_Pos_X = 0x4000; Center_BM = 0xA5;", 1},
 };
 
 class RestoreTest : public ::testing::TestWithParam<DeviceCase> {};
@@ -112,6 +116,35 @@ TEST_P(RestoreTest, PutsBackABackupByteForByte) {
                                  bench.folder.File("missing.txt").c_str(), false),
               kExitFailed);
     EXPECT_EQ(bench.model->EepromWriteCounts(), (std::array<uint32_t, kEepromSize>{}));
+}
+
+// Catches a restore that reads the device twice before it writes, once for
+// its list of changes and once more for the backup that holds those bytes.
+TEST_P(RestoreTest, ReadsTheDeviceOnceBeforeItWrites) {
+    const DeviceCase& device = GetParam();
+    Bench bench(device.name);
+    const std::string defaults = bench.folder.File("defaults.txt");
+    WriteFileBytes(defaults, device.defaults);
+    const auto readCommandsBeforeTheWrite = [&] {
+        size_t reads = 0;
+        for (const SimCommandRecord& command : bench.model->Commands()) {
+            if (command.bytes.size() > kCommandCodeOffset) {
+                if (command.bytes[kCommandCodeOffset] == kWriteCommand) {
+                    break;
+                }
+                reads += command.bytes[kCommandCodeOffset] == kReadCommand ? 1 : 0;
+            }
+        }
+        return reads;
+    };
+    for (const bool bDryRun : {true, false}) {
+        SCOPED_TRACE(bDryRun ? "dry run" : "restore");
+        bench.model->ClearCounters();
+        ASSERT_EQ(RestoreCalibration(bench.backend, device.name, defaults.c_str(), bDryRun),
+                  kExitDone);
+        EXPECT_EQ(readCommandsBeforeTheWrite(), device.dumpAreaReadCommands);
+    }
+    EXPECT_EQ(ListBackups(SimulatedBackupFolder()).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, RestoreTest, ::testing::ValuesIn(kDevices),

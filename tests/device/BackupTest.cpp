@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -35,6 +36,17 @@ protected:
             bytes[i] = static_cast<uint8_t>(0xF0 - i * 3);
         }
         return bytes;
+    }
+
+    BackupHeader SampleHeader(const DeviceDescription& device) const {
+        return {device.Name(),
+                "2027-01-15 08:00:00 +0000",
+                "Tool",
+                "p",
+                device.VendorProductWord(),
+                std::nullopt,
+                device.DumpArea(),
+                DumpBytes(device)};
     }
 
     TempFolder m_folder;
@@ -127,14 +139,7 @@ TEST_P(BackupTest, NeverReplacesABackupAndSavesWholeOrNothing) {
 // short, holds what is not a byte, or does not start where it says.
 TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
     const auto device = GetParam().make();
-    const BackupHeader header{device->Name(),
-                              "2027-01-15 08:00:00 +0000",
-                              "Tool",
-                              "p",
-                              device->VendorProductWord(),
-                              std::nullopt,
-                              device->DumpArea(),
-                              DumpBytes(*device)};
+    const BackupHeader header = SampleHeader(*device);
     const std::string text = BackupText(*device, header);
     ASSERT_TRUE(ParseBackupHeader(text));
     const std::size_t firstLine = text.find("\n    ") + 1;
@@ -152,6 +157,23 @@ TEST_P(BackupTest, RefusesWhatIsNotAWholeBackup) {
     for (const std::string& broken : cases) {
         EXPECT_FALSE(ParseBackupHeader(broken)) << broken.substr(0, 600);
     }
+}
+
+// Catches a backup saved with CR LF line ends (an editor on another system)
+// that is no longer taken for one and restores as a dump, without the bytes
+// its comment block lists.
+TEST_P(BackupTest, ABackupWithCrLfLineEndsIsStillWhole) {
+    const auto device = GetParam().make();
+    const BackupHeader header = SampleHeader(*device);
+    std::string crlf;
+    for (const char c : BackupText(*device, header)) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_TRUE(StartsAsBackup(crlf));
+    const std::optional<BackupHeader> parsed = ParseBackupHeader(crlf);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->bytes, header.bytes);
+    EXPECT_EQ(parsed->made, header.made);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, BackupTest, ::testing::ValuesIn(kDescriptions),

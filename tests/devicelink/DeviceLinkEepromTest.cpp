@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LinkFixture.h"
 #include "devicelink/Timing.h"
 
@@ -168,9 +169,13 @@ TEST_F(EepromFixture, AShortReplyAfterItsWindowCounts) {
 }
 
 // Catches a read that sends its command although the reader never held off
-// (the reply would go to the reader), or gives up before the time limit.
+// (the reply would go to the reader), or gives up before the time limit. The
+// reader is kept busy in its capture step, where no pause reaches it.
 TEST_F(EepromFixture, ReadWithoutAcknowledgementSendsNothing) {
     Connect();
+    link.blockInHook = true;
+    backend.SendInputReport(id);
+    ASSERT_TRUE(WaitUntil([&] { return link.blockedInHook.load(); }));
     std::vector<uint8_t> bytes(18, kCanary);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(link.ReadEeprom(110, 18, bytes));
@@ -178,9 +183,11 @@ TEST_F(EepromFixture, ReadWithoutAcknowledgementSendsNothing) {
     EXPECT_TRUE(throttle->Commands().empty());
     EXPECT_EQ(bytes, std::vector<uint8_t>(18, 0));
     EXPECT_FALSE(link.m_bPauseReader);
-    // The reader goes on once a report comes.
+    // The reader goes on once its capture step returns.
+    link.blockInHook = false;
+    link.hookRelease.Set();
     backend.SendInputReport(id);
-    EXPECT_TRUE(WaitUntil([&] { return link.reportCount == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return link.reportCount == 2; }));
 }
 
 // Catches a read without connection that touches the missing device.
@@ -317,8 +324,8 @@ TEST_P(LateReplyFixture, ReadReturnsTheRightBytesOrFails) {
     throttle->SetRepliesToDrop(c.repliesDropped);
     std::vector<uint8_t> bytes;
     const bool ok = Read(0, kThrottleImageBytes, bytes);
-    EXPECT_EQ(bytes, ok ? EepromAt(0, kThrottleImageBytes)
-                        : std::vector<uint8_t>(kThrottleImageBytes, 0));
+    EXPECT_EQ(bytes,
+              ok ? EepromAt(0, kThrottleImageBytes) : std::vector<uint8_t>(kThrottleImageBytes, 0));
     if (c.delayMs < kReplyWindowMs && c.repliesDropped == 0) {
         EXPECT_TRUE(ok);
         std::vector<uint8_t> asked;

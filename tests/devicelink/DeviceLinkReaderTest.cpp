@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <array>
+
 #include "LinkFixture.h"
 #include "devicelink/Timing.h"
 
@@ -140,6 +143,55 @@ TEST_F(LinkFixture, AfterAnUnplugNothingIsProcessedAndTheReaderRetriesUntilClose
     ASSERT_TRUE(link.IsConnected());
     backend.Unplug(id);
     EXPECT_TRUE(WaitUntil([&] { return link.goneCount == 2; }));
+}
+
+// Catches a pause that waits for the device's next report before the reader
+// holds off: at a slow report rate every EEPROM read would then take up to a
+// report period more than its exchanges. Each read starts just after a
+// report, so the next one is almost a period away.
+TEST_F(LinkFixture, APauseEndsTheWaitingReadWithoutWaitingForTheNextReport) {
+    constexpr uint32_t kRateHz = 2;
+    constexpr auto kPeriod = std::chrono::milliseconds(1000 / kRateHz);
+    Connect({.reportLength = 64, .reportRateHz = kRateHz});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t seen = link.reportCount;
+        ASSERT_TRUE(WaitUntil([&] { return link.reportCount > seen; }));
+        ASSERT_TRUE(WaitUntil([&] { return Counters().readsWaiting == 1; }));
+        std::array<uint8_t, 63> bytes{};
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(link.ReadEeprom(0, 63, bytes));
+        EXPECT_LT(ElapsedSince(start), kPeriod / 2);
+        EXPECT_FALSE(link.m_bPauseReader);
+    }
+    // The reader has gone back to its reports.
+    const uint64_t seen = link.reportCount;
+    EXPECT_TRUE(WaitUntil([&] { return link.reportCount > seen; }));
+}
+
+// Catches a wait for the first report that sleeps its whole limit (the
+// joystick's SPACE at step 1 froze the window for it), one that ends before
+// a report has been processed, and one that waits without a connection.
+TEST_F(LinkFixture, TheWaitForTheFirstReportEndsWithIt) {
+    constexpr uint32_t kRateHz = 5;
+    constexpr auto kPeriod = std::chrono::milliseconds(1000 / kRateHz);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.WaitForFirstReport(10'000)) << "no connection";
+    EXPECT_LT(ElapsedSince(start), kPeriod);
+
+    Connect({.reportLength = 64, .reportRateHz = kRateHz});
+    const auto opened = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.WaitForFirstReport(10'000));
+    EXPECT_LT(ElapsedSince(opened), 2 * kPeriod);
+    EXPECT_GE(link.reportCount, 1u);
+
+    // A new connection waits for its own first report.
+    throttle->SetReportRate(0);
+    link.OpenDevice();
+    ASSERT_TRUE(link.IsConnected());
+    EXPECT_FALSE(link.WaitForFirstReport(50));
+    backend.SendInputReport(id);
+    EXPECT_TRUE(link.WaitForFirstReport(10'000));
 }
 
 // A throttle whose ordinary reports have the lengths a test scripts.

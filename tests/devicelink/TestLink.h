@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@
 class TestLink : public DeviceLink {
 public:
     using DeviceLink::DeviceLink;
-    ~TestLink() override { CloseDevice(); }
+    ~TestLink() override {
+        hookRelease.Set();
+        CloseDevice();
+    }
 
     using DeviceLink::m_bPauseReader;
     using DeviceLink::m_bReaderPaused;
@@ -46,6 +50,11 @@ public:
     int readerStartsAtOpen = -1;
     std::optional<std::vector<uint8_t>> eepromRead;
     bool pauseHeldDuringEepromRead = false;
+    // While set, the capture step of the next report does not return until
+    // hookRelease is set: a reader busy there cannot acknowledge a pause.
+    std::atomic<bool> blockInHook{false};
+    std::atomic<bool> blockedInHook{false};
+    Event hookRelease{Event::ResetMode::Manual};
 
 protected:
     void OnInputReport(std::span<const uint8_t> buffer, uint32_t bytesRead) override {
@@ -71,6 +80,10 @@ protected:
             }
         }
         ++reportCount;
+        if (blockInHook) {
+            blockedInHook = true;
+            hookRelease.Wait(kWaitForever);
+        }
     }
     void OnReaderStart() override {
         reportsAtReaderStart = reportCount.load();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DialogDriver.h"
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 #include "VyrnJoystickCalibration/resource.h"

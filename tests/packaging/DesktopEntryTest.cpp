@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,13 +29,16 @@ std::map<std::string, std::string> ReadEntry(const fs::path& path) {
 }
 
 struct Entry {
-    const char* file;
+    const char* id;  // the file's name without ".desktop", and the icon's
+    const char* command;
     const char* name;
     const char* windowClass;
 };
 constexpr Entry kEntries[] = {
-    {"vyrn-calibration.desktop", "Vyrn Throttle Calibration", "VyrnCalibration"},
-    {"vyrn-joystick-calibration.desktop", "Vyrn Joystick Calibration", "VyrnJoystickCalibration"},
+    {"org.vyrntools.calibration.throttle", "vyrn-calibration", "Vyrn Throttle Calibration",
+     "VyrnCalibration"},
+    {"org.vyrntools.calibration.joystick", "vyrn-joystick-calibration", "Vyrn Joystick Calibration",
+     "VyrnJoystickCalibration"},
 };
 
 // Catches an entry that the desktop would refuse or show twice in its menu
@@ -44,8 +48,9 @@ constexpr Entry kEntries[] = {
 // file), and one the desktop cannot tie to the program's window.
 TEST(DesktopEntryTest, EntriesStartTheLaunchersWithTheInstalledIcons) {
     for (const Entry& e : kEntries) {
-        SCOPED_TRACE(e.file);
-        const fs::path path = fs::path(VYRN_SOURCE_DIR "/packaging") / e.file;
+        SCOPED_TRACE(e.id);
+        const fs::path path =
+            fs::path(VYRN_SOURCE_DIR "/packaging") / (std::string(e.id) + ".desktop");
         const CommandResult validation = RunCommand({"desktop-file-validate", path.string()});
         EXPECT_EQ(validation.exitCode, 0);
         EXPECT_EQ(validation.output, "");
@@ -56,14 +61,13 @@ TEST(DesktopEntryTest, EntriesStartTheLaunchersWithTheInstalledIcons) {
         EXPECT_NE(keys["Comment"], "");
         EXPECT_EQ(keys["Categories"], "Settings;HardwareSettings;");
         EXPECT_EQ(keys["StartupWMClass"], e.windowClass);
-        // Both the entry's file and its command carry the name of the tool.
-        const std::string command = fs::path(e.file).stem().string();
+        const std::string command = e.command;
         EXPECT_EQ(keys["Exec"], command);
         EXPECT_EQ(keys["TryExec"], command);
         EXPECT_TRUE(fs::exists(fs::path(VYRN_BINARY_DIR "/packaging") / command));
-        EXPECT_EQ(keys["Icon"], command);
-        EXPECT_TRUE(
-            fs::exists(fs::path(VYRN_BINARY_DIR "/packaging/icons/48x48") / (command + ".png")));
+        EXPECT_EQ(keys["Icon"], e.id);
+        EXPECT_TRUE(fs::exists(fs::path(VYRN_BINARY_DIR "/packaging/icons/48x48") /
+                               (std::string(e.id) + ".png")));
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,19 +51,31 @@ std::string Modalias(uint32_t vendorProductWord) {
 
 struct Component {
     const char* id;
+    const char* oldId;  // what the tool was known by before it had a reverse-domain id
     uint32_t vendorProductWord;
     const char* screenshotPrefix;  // of the tool's pictures in docs/
 };
 constexpr Component kComponents[] = {
-    {"vyrn-calibration", kThrottleVendorProductWord, "throttle-"},
-    {"vyrn-joystick-calibration", kJoystickVendorProductWord, "joystick-"},
+    {"org.vyrntools.calibration.throttle", "vyrn-calibration", kThrottleVendorProductWord,
+     "throttle-"},
+    {"org.vyrntools.calibration.joystick", "vyrn-joystick-calibration", kJoystickVendorProductWord,
+     "joystick-"},
 };
 
-// Catches metadata that software centres would refuse (appstreamcli's errors
-// and warnings; the ids are the desktop entries' names, which it would like in
-// reverse-domain form), that names another desktop entry or other texts than
-// the menu shows, that offers the tool for another device than the one it
-// opens, or that points at screenshots docs/ and the README do not have.
+// The first line of the Debian changelog: "vyrn-calibration (1.0.0) unstable; ...".
+std::string NewestChangelogVersion() {
+    const std::string changelog = ReadFileBytes(VYRN_SOURCE_DIR "/packaging/doc/changelog");
+    const size_t open = changelog.find('(');
+    return changelog.substr(open + 1, changelog.find(')') - open - 1);
+}
+
+// Catches metadata that software centres would refuse or complain of
+// (appstreamcli's errors and warnings, and its pedantic remarks), that names
+// another desktop entry or other texts than the menu shows, that drops the
+// old ids so that what knew the tool by them loses it, that offers the tool
+// for another device than the one it opens, that lists releases other than
+// the changelog's, captions too long for a software centre, or that points at
+// screenshots docs/ and the README do not have.
 TEST(MetainfoTest, EachToolIsFoundByItsEntryAndItsDevice) {
     const std::string readme = ReadFileBytes(VYRN_SOURCE_DIR "/README.md");
     for (const Component& c : kComponents) {
@@ -70,17 +83,30 @@ TEST(MetainfoTest, EachToolIsFoundByItsEntryAndItsDevice) {
         const std::string id = c.id;
         const fs::path path = fs::path(VYRN_BINARY_DIR "/packaging") / (id + ".metainfo.xml");
         const CommandResult validation =
-            RunCommand({"appstreamcli", "validate", "--no-net", "--override",
-                        "cid-desktopapp-is-not-rdns=info", path.string()});
+            RunCommand({"appstreamcli", "validate", "--pedantic", "--no-net", path.string()});
         EXPECT_EQ(validation.exitCode, 0) << validation.output;
+        // Each remark is a line "E: ", "W: ", "I: " or "P: " and its place.
+        for (const char* severity : {"E: ", "W: ", "P: "}) {
+            EXPECT_EQ(validation.output.find(severity), std::string::npos) << validation.output;
+        }
 
         const std::string xml = ReadFileBytes(path);
         const fs::path entry = fs::path(VYRN_SOURCE_DIR "/packaging") / (id + ".desktop");
-        EXPECT_EQ(TagTexts(xml, "id"), std::vector<std::string>{id});
+        EXPECT_EQ(TagTexts(xml, "id"),
+                  (std::vector<std::string>{id, c.oldId, std::string(c.oldId) + ".desktop"}));
+        EXPECT_NE(xml.find("<release version=\"" + NewestChangelogVersion() + "\""),
+                  std::string::npos);
+        EXPECT_EQ(TagTexts(xml, "project_license"), std::vector<std::string>{"GPL-3.0-or-later"});
+        for (const std::string& caption : TagTexts(xml, "caption")) {
+            EXPECT_LE(caption.size(), 50u) << caption;
+        }
         EXPECT_EQ(TagTexts(xml, "launchable"), std::vector<std::string>{id + ".desktop"});
-        EXPECT_EQ(TagTexts(xml, "name"), std::vector<std::string>{DesktopKey(entry, "Name")});
+        EXPECT_EQ(TagTexts(xml, "name"),
+                  (std::vector<std::string>{DesktopKey(entry, "Name"), VYRN_DEVELOPER_NAME}));
         EXPECT_EQ(TagTexts(xml, "summary"), std::vector<std::string>{DesktopKey(entry, "Comment")});
         EXPECT_EQ(TagTexts(xml, "binary"), std::vector<std::string>{DesktopKey(entry, "Exec")});
+        EXPECT_EQ(TagTexts(xml, "url"),
+                  (std::vector<std::string>{VYRN_HOMEPAGE_URL, VYRN_BUGTRACKER_URL}));
         EXPECT_EQ(TagTexts(xml, "modalias"),
                   std::vector<std::string>{Modalias(c.vendorProductWord)});
         EXPECT_EQ(TagTexts(xml, "control"), std::vector<std::string>{"keyboard"});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,14 +26,20 @@ std::map<std::string, std::string> ExpectedFiles() {
         {"./usr/lib/vyrn-calibration/VyrnCalibration", "-rwxr-xr-x"},
         {"./usr/lib/vyrn-calibration/VyrnJoystickCalibration", "-rwxr-xr-x"},
         {"./usr/lib/udev/rules.d/70-vyrn-calibration.rules", "-rw-r--r--"},
-        {"./usr/share/applications/vyrn-calibration.desktop", "-rw-r--r--"},
-        {"./usr/share/applications/vyrn-joystick-calibration.desktop", "-rw-r--r--"},
-        {"./usr/share/metainfo/vyrn-calibration.metainfo.xml", "-rw-r--r--"},
-        {"./usr/share/metainfo/vyrn-joystick-calibration.metainfo.xml", "-rw-r--r--"},
         {"./usr/share/vyrn-calibration/vyrn_calibration.txt", "-rw-r--r--"},
         {"./usr/share/vyrn-calibration/vyrnJoystickCalibration.txt", "-rw-r--r--"},
+        {"./usr/share/doc/vyrn-calibration/copyright", "-rw-r--r--"},
+        {"./usr/share/doc/vyrn-calibration/changelog.gz", "-rw-r--r--"},
+        {"./usr/share/man/man1/vyrncal.1.gz", "-rw-r--r--"},
+        {"./usr/share/man/man1/vyrn-calibration.1.gz", "-rw-r--r--"},
+        {"./usr/share/man/man1/vyrn-joystick-calibration.1.gz", "-rw-r--r--"},
+        {"./usr/share/bash-completion/completions/vyrncal", "-rw-r--r--"},
     };
-    for (const char* icon : {"vyrn-calibration", "vyrn-joystick-calibration"}) {
+    for (const char* id :
+         {"org.vyrntools.calibration.throttle", "org.vyrntools.calibration.joystick"}) {
+        const std::string icon = id;
+        files["./usr/share/applications/" + icon + ".desktop"] = "-rw-r--r--";
+        files["./usr/share/metainfo/" + icon + ".metainfo.xml"] = "-rw-r--r--";
         files[std::string("./usr/share/icons/hicolor/scalable/apps/") + icon + ".svg"] =
             "-rw-r--r--";
         for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
@@ -76,9 +83,9 @@ protected:
 
 // Catches a package that lacks a file the install promises (a program, a
 // launcher, an entry, its software-centre metadata, an icon size, the rule, a
-// sample), lets a file of the build stray in, leaves a program not
-// executable, gives files another owner than root, or holds empty folders of
-// its own.
+// sample, the licence, the changelog, a manual page, the completion), lets a file of the build
+// stray in, leaves a program not executable, gives files another owner than root, or holds empty
+// folders of its own.
 TEST_F(PackageTest, HoldsTheToolsAndNothingElse) {
     const CommandResult listing = RunCommand({"dpkg-deb", "-c", m_package.string()});
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
@@ -111,30 +118,33 @@ TEST_F(PackageTest, HoldsTheToolsAndNothingElse) {
 }
 
 // Catches a package that would install without the libraries the programs
-// need (the dependencies taken from the binaries), without the font the
-// dialogs are laid out for or Qt's Wayland platform, without the script that
-// applies the udev rule to a device already plugged in, or that the
-// hardware-to-package matchers would not offer for a throttle or joystick
-// plugged in.
+// need (the dependencies taken from the binaries) or Qt's X11 platform
+// plugin, without the font the dialogs are laid out for or Qt's Wayland
+// platform, or without the scripts that apply the udev rule to a device
+// already plugged in and take it back at removal.
 TEST_F(PackageTest, ControlNamesTheDependenciesAndTheUdevTrigger) {
     EXPECT_EQ(Field("Package"), "vyrn-calibration");
     const std::string depends = Field("Depends");
-    for (const char* library : {"libqt6widgets6", "libqt6svg6", "libqt6gui6", "libstdc++6"}) {
+    for (const char* library :
+         {"libqt6widgets6", "libqt6svg6", "libqt6gui6", "libstdc++6", "qt6-qpa-plugins"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     }
     EXPECT_EQ(Field("Recommends"), "fonts-liberation2, qt6-wayland");
-    EXPECT_EQ(Field("Modaliases"), "usbhid(usb:v5E1Cp7B31d*, usb:v5E1Cp7B32d*)");
     EXPECT_NE(Field("Maintainer"), "");
 
     const fs::path control = m_folder.Path() / "control";
     const CommandResult extracted =
         RunCommand({"dpkg-deb", "-e", m_package.string(), control.string()});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
-    const fs::path postinst = control / "postinst";
-    ASSERT_TRUE(fs::exists(postinst));
-    EXPECT_EQ(fs::status(postinst).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-    EXPECT_NE(ReadFileBytes(postinst).find("udevadm trigger --subsystem-match=hidraw"),
-              std::string::npos);
+    for (const char* name : {"postinst", "postrm"}) {
+        const fs::path script = control / name;
+        ASSERT_TRUE(fs::exists(script)) << name;
+        EXPECT_EQ(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::owner_exec)
+            << name;
+        const std::string text = ReadFileBytes(script);
+        EXPECT_NE(text.find("udevadm control --reload-rules"), std::string::npos) << name;
+        EXPECT_NE(text.find("udevadm trigger --subsystem-match=hidraw"), std::string::npos) << name;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StateHome.h"
@@ -12,14 +14,22 @@
 
 namespace {
 
-std::vector<uint8_t> WriteCommand(uint8_t address, std::vector<uint8_t> data) {
+std::vector<uint8_t> Command(uint8_t code, uint8_t address, std::vector<uint8_t> data) {
     std::vector<uint8_t> command(64, 0);
     command[0] = kCommandReportId;
-    command[kCommandCodeOffset] = kWriteCommand;
+    command[kCommandCodeOffset] = code;
     command[kAddressOffset] = address;
     command[kCountOffset] = static_cast<uint8_t>(data.size());
     std::copy(data.begin(), data.end(), command.begin() + kDataOffset);
     return command;
+}
+
+std::vector<uint8_t> WriteCommand(uint8_t address, std::vector<uint8_t> data) {
+    return Command(kWriteCommand, address, std::move(data));
+}
+
+std::vector<uint8_t> ReadCommand(uint8_t address) {
+    return Command(kReadCommand, address, {});
 }
 
 // Catches a simulated EEPROM that does not start erased, is not saved after
@@ -63,6 +73,29 @@ TEST(SimulatedEepromTest, RefusesAFileOfAnotherSize) {
         EXPECT_EQ(ReadFileBytes(path), content);
         EXPECT_TRUE(model.EepromFile().empty());
     }
+}
+
+// Catches two programs' simulated throttles that each keep a copy of the
+// EEPROM and save it whole: the second one's write undid the first one's,
+// and its read missed it.
+TEST(SimulatedEepromTest, EachCommandSeesWhatAnotherProgramWrote) {
+    TempFolder folder;
+    const ScopedStateHome stateHome(folder.Path());
+    std::string reason;
+    const auto first = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    const auto second = MakeKeptSimulatedDevice<ThrottleModel>(reason);
+    ASSERT_TRUE(first && second) << reason;
+
+    first->HandleOutputReport(WriteCommand(18, {1, 2, 3}));
+    const std::vector<SimReply> replies = second->HandleOutputReport(ReadCommand(18));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].report[kDataOffset + 1], 2);
+
+    second->HandleOutputReport(WriteCommand(30, {9}));
+    const std::string saved =
+        ReadFileBytes(folder.File("vyrn-calibration/simulated/throttle.eeprom"));
+    EXPECT_EQ(saved[19], 2) << "the second write undid the first";
+    EXPECT_EQ(saved[30], 9);
 }
 
 }  // namespace

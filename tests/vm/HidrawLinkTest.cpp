@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs inside the test guest: the device link with the hidraw backend against
 // our firmware models behind uhid, so that discovery, the connection, the
 // reader thread and the EEPROM transfers meet the kernel's HID core and

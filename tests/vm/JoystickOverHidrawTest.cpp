@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In the test guest: the joystick program's end-to-end tests with the hidraw
 // backend, against the joystick model behind uhid.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In the test guest: a recorded dump played behind uhid, read by vyrncal's
 // dump through hidraw.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vyrn_uhid_bridge: runs a firmware model behind the kernel's /dev/uhid, so
 // that programs find, open, read and write it through hidraw like a USB device.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs inside the test guest (tests/vm/run): the throttle model behind the
 // uhid bridge program meets the kernel's HID core and hidraw driver, and these
 // checks hold the kernel to what our hidraw backend relies on. They open only

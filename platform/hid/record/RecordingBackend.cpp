@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hid/record/RecordingBackend.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "fileio/FileSave.h"
 #include "platform/hid/Recording.h"
 
 // The recording file, shared by the backend and every file it opened.
@@ -69,16 +71,8 @@ private:
     // Straight to the file, without a buffer of our own: what was written
     // survives the program.
     void WriteLocked(std::string_view text) {
-        while (!text.empty() && m_nError == 0) {
-            const ssize_t n = write(m_fd, text.data(), text.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                m_nError = n < 0 ? errno : EIO;
-                return;
-            }
-            text.remove_prefix(static_cast<size_t>(n));
+        if (m_nError == 0 && !WriteAll(m_fd, text)) {
+            m_nError = errno;
         }
     }
 
@@ -186,6 +180,10 @@ std::unique_ptr<HidDevice> RecordingBackend::Open(const std::string& path, int& 
     return std::make_unique<RecordedDevice>(std::move(device), m_writer);
 }
 
-void RecordingBackend::Comment(std::string_view text) { m_writer->Comment(text); }
+void RecordingBackend::Comment(std::string_view text) {
+    m_writer->Comment(text);
+}
 
-int RecordingBackend::WriteError() const { return m_writer->Error(); }
+int RecordingBackend::WriteError() const {
+    return m_writer->Error();
+}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <memory>
@@ -6,6 +7,11 @@
 #include "platform/hid/HidDevice.h"
 #include "platform/hid/record/RecordingBackend.h"
 #include "platform/hid/replay/ReplayBackend.h"
+
+// The exit status of a program that did its work (a calibration written, a
+// dump saved) but could not complete the recording of it: neither a success
+// nor a failure that says nothing was done.
+inline constexpr int kExitRecordingIncomplete = 4;
 
 // What --replay FILE and --record FILE make of a program's backend: the
 // device recorded in one file standing in for it, a recorder around it, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hid/sim/SimHidBackend.h"
 
 #include <poll.h>
@@ -109,6 +110,10 @@ struct SimHidBackend::Device {
     void Run() {
         std::unique_lock lock(mutex);
         auto nextReport = Clock::now();
+        // Reports are owed from the moment the thread sees a rate, not from
+        // its last look while there was none: a device switched on sends no
+        // burst of reports that were never due.
+        bool sending = false;
         while (!stopThread) {
             const auto now = Clock::now();
             while (!lateReplies.empty() && lateReplies.begin()->first <= now) {
@@ -117,6 +122,10 @@ struct SimHidBackend::Device {
             }
             auto wakeAt = now + kRateRecheck;
             if (const uint32_t rate = model->ReportRateHz(); rate > 0) {
+                if (!sending) {
+                    sending = true;
+                    nextReport = now;
+                }
                 if (now >= nextReport) {
                     DeliverLocked(model->MakeInputReport());
                     // Deadlines, not sleeps, keep the average rate exact.
@@ -129,7 +138,7 @@ struct SimHidBackend::Device {
                 }
                 wakeAt = std::min(wakeAt, nextReport);
             } else {
-                nextReport = now;
+                sending = false;
             }
             if (!lateReplies.empty()) {
                 wakeAt = std::min(wakeAt, lateReplies.begin()->first);
@@ -372,7 +381,9 @@ void SimHidBackend::SetOpenError(DeviceId id, int osError) {
     }
 }
 
-bool SimHidBackend::SendInputReport(DeviceId id) { return Deliver(id, nullptr); }
+bool SimHidBackend::SendInputReport(DeviceId id) {
+    return Deliver(id, nullptr);
+}
 
 bool SimHidBackend::SendInputReport(DeviceId id, const std::vector<uint8_t>& report) {
     return Deliver(id, &report);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both tools' calibration write against their simulated devices, with the
 // firmware faults a write can meet: the backup made before it, the read-back
 // after it, and what the user is told.
@@ -18,6 +19,7 @@
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 #include "calfile/TestSupport.h"
 #include "device/Backup.h"
+#include "device/DeviceLock.h"
 #include "device/RestoreCommand.h"
 #include "device/StatePaths.h"
 #include "platform/hid/sim/SimHidBackend.h"
@@ -167,8 +169,8 @@ const Fault kFaults[] = {
     {"BackupReadFailsAnsweredNo", 64,
      [](FirmwareModel& m, uint8_t) { m.SetRepliesToDrop(FirmwareModel::kAllReplies); }, false,
      false, "the device did not answer the read of its calibration", nullptr, false},
-    {"BackupSaveFailsAnsweredYes", 64, [](FirmwareModel&, uint8_t) {}, true, true, "cannot create",
-     nullptr, true},
+    {"BackupSaveFailsAnsweredYes", 64, [](FirmwareModel&, uint8_t) {}, true, true,
+     "is not a folder", nullptr, true},
 };
 
 std::vector<Case> AllCases() {
@@ -181,7 +183,10 @@ std::vector<Case> AllCases() {
     return cases;
 }
 
-class GuardedCalibrationTest : public ::testing::TestWithParam<Case> {
+// A folder of the test as working and state folder, a simulated backend and
+// the scripted prompts.
+template <typename Param>
+class ToolTest : public ::testing::TestWithParam<Param> {
 protected:
     TempFolder m_folder;
     ScopedWorkingDirectory m_cwd{m_folder.Path()};
@@ -189,6 +194,8 @@ protected:
     SimHidBackend m_backend;
     ui::ScriptedUserPrompts m_prompts;
 };
+
+using GuardedCalibrationTest = ToolTest<Case>;
 
 // Catches a calibration write that is not backed up first, a backup that is
 // not what the device held, a read-back that misses ignored writes, a wrong
@@ -291,5 +298,37 @@ INSTANTIATE_TEST_SUITE_P(BothTools, GuardedCalibrationTest, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<Case>& test) {
                              return std::string(test.param.tool) + "_" + test.param.fault.name;
                          });
+
+using SecondWriterTest = ToolTest<const char*>;
+
+// Catches a tool that writes a device another program is writing (the two
+// writes interleave, and one calibration is in no backup), waits on it for
+// ever, or fails without a message box that says who holds the device.
+TEST_P(SecondWriterTest, WaitsAShortTimeThenSaysWhoWritesTheDevice) {
+    const std::unique_ptr<Tool> tool = MakeTool(GetParam());
+    const std::shared_ptr<FirmwareModel> model = tool->Plug(m_backend, {});
+    const auto before = model->Eeprom();
+    std::string problem;
+    bool bBusy = false;
+    const auto held = LockDevice(m_backend.EnumerateDevices().at(0).path, tool->Device().Name(),
+                                 "the other tool", 0, problem, bBusy);
+    ASSERT_TRUE(held) << problem;
+
+    tool->Start(m_backend, m_prompts);
+    tool->Calibrate();
+
+    bool bTold = false;
+    for (const ui::ShownMessage& message : m_prompts.Messages()) {
+        bTold =
+            bTold || (message.icon == ui::MessageIcon::Error &&
+                      message.text.contains(QStringLiteral("is being written by the other tool")));
+    }
+    EXPECT_TRUE(bTold);
+    EXPECT_TRUE(m_prompts.Questions().empty());
+    EXPECT_EQ(model->Eeprom(), before);
+    EXPECT_TRUE(ListBackups(BackupFolder()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTools, SecondWriterTest, ::testing::Values("throttle", "joystick"));
 
 }  // namespace

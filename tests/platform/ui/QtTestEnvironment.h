@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One QApplication for a whole test program, on Qt's offscreen platform unless the

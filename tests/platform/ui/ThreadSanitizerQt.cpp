@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's libraries are not built for ThreadSanitizer: their atomics are invisible to it,
 // so memory that Qt's own worker threads (the file dialog's file information
 // gatherer) hand to each other through them shows up as races in malloc and free
