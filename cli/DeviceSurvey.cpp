@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DeviceSurvey.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -15,7 +12,6 @@
 
 #include "cli/Devices.h"
 #include "platform/gamectrl/GameControllers.h"
-#include "platform/hid/hidraw/HidrawBackend.h"
 
 namespace {
 
@@ -77,25 +73,9 @@ SystemPlaces SystemPlaces::Under(const std::string& root) {
     return places;
 }
 
-SystemFacts SystemFacts::OfThisProcess() {
-    SystemFacts facts;
-    facts.uid = getuid();
-    facts.pid = getpid();
-    // The tools open the node so; a node opened and closed at once leaves the
-    // device as it was.
-    facts.openError = [](const std::string& node) {
-        const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            return errno;
-        }
-        close(fd);
-        return 0;
-    };
-    return facts;
-}
-
-std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const SystemFacts& facts) {
-    HidrawBackend backend(places.sysfsClassDir, places.deviceDir);
+std::vector<SurveyedDevice> SurveyControllers(
+    HidBackend& backend, const SystemFacts& facts,
+    const std::function<void(SurveyedDevice&, const HidDeviceInfo&)>& describe) {
     std::vector<SurveyedDevice> devices;
     GameControllerEnumerator(backend).EnumAttached([&](const GameControllerInstance& controller) {
         uint32_t word = 0;
@@ -107,13 +87,9 @@ std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const Syst
         SurveyedDevice device;
         device.tool = tool;
         device.node = controller.info.path;
-        device.sysName = fs::path(device.node).filename().string();
         device.vendorId = controller.info.vendorId;
         device.productId = controller.info.productId;
-        const std::string uevent = ReadText(
-            (fs::path(places.sysfsClassDir) / device.sysName / "device" / "uevent").string());
-        device.name = KeyValue(uevent, "HID_NAME");
-        device.serial = KeyValue(uevent, "HID_UNIQ");
+        describe(device, controller.info);
         device.openError = facts.openError(device.node);
         devices.push_back(std::move(device));
         return true;

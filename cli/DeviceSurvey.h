@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hid/HidDevice.h"
+
 struct SystemPlaces {
     std::string sysfsClassDir;  // /sys/class/hidraw
     std::string deviceDir;      // /dev
@@ -53,8 +55,15 @@ struct SurveyedDevice {
 
 // The attached throttles and joysticks, as the tools' discovery sees them: the
 // game controllers with their vendor/product word, in the order the tools
-// look at them.
+// look at them. (DeviceSurveyLinux.cpp, DeviceSurveyWindows.cpp)
 std::vector<SurveyedDevice> SurveyDevices(const SystemPlaces& places, const SystemFacts& facts);
+
+// The throttles and joysticks among backend's game controllers, each with its
+// tool, node, IDs and open state; describe adds what the system tells beside
+// (sysName, name, serial).
+std::vector<SurveyedDevice> SurveyControllers(
+    HidBackend& backend, const SystemFacts& facts,
+    const std::function<void(SurveyedDevice&, const HidDeviceInfo&)>& describe);
 
 // The whole file; empty when it cannot be read.
 std::string ReadText(const std::string& path);

@@ -10,29 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/DoctorReport.h"
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr char kReloadRules[] =
     "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw";
-
-class Report {
-public:
-    explicit Report(std::FILE* out) : m_out(out) {}
-
-    void Ok(const std::string& text) { std::fprintf(m_out, "ok       %s\n", text.c_str()); }
-    // what: what is wrong; todo: what to do, a line each.
-    void Problem(const std::string& what, std::initializer_list<std::string> todo) {
-        std::fprintf(m_out, "problem  %s\n", what.c_str());
-        for (const std::string& line : todo) {
-            std::fprintf(m_out, "         %s\n", line.c_str());
-        }
-    }
-
-private:
-    std::FILE* m_out;
-};
 
 std::string Joined(const std::vector<std::string>& parts) {
     std::string joined;
@@ -44,7 +28,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 // The copy udev uses counts only when it gives the tag: an empty file or a
 // link to /dev/null of the same name in an earlier folder masks the rule.
-void CheckRule(const SystemPlaces& places, Report& report) {
+void CheckRule(const SystemPlaces& places, DoctorReport& report) {
     for (const std::string& dir : places.ruleDirs) {
         const fs::path rule = fs::path(dir) / kUdevRuleFileName;
         std::error_code ec;
@@ -165,7 +149,7 @@ Sessions SessionsOf(const SystemPlaces& places, unsigned uid) {
 }
 
 void CheckAccess(const SystemPlaces& places, const SystemFacts& facts, const SurveyedDevice& device,
-                 TagState tag, Report& report) {
+                 TagState tag, DoctorReport& report) {
     const std::string& node = device.node;
     switch (device.openError) {
         case 0:
@@ -209,7 +193,7 @@ void CheckAccess(const SystemPlaces& places, const SystemFacts& facts, const Sur
 }  // namespace
 
 int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* out) {
-    Report report(out);
+    DoctorReport report(out);
     std::error_code ec;
     if (fs::is_directory(places.sysfsClassDir, ec)) {
         report.Ok("hidraw driver: " + places.sysfsClassDir + " is there");
@@ -229,12 +213,7 @@ int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* ou
     bool bAllUsable = true;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const SurveyedDevice& device = devices[i];
-        char ids[10];
-        std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned{device.vendorId},
-                      unsigned{device.productId});
-        report.Ok(std::string(device.tool) + ": " + device.node + " (" + ids + " \"" +
-                  PrintableText(device.name) + "\"" +
-                  (device.serial.empty() ? "" : ", serial " + PrintableText(device.serial)) + ")");
+        ReportDeviceFound(device, report);
 
         const TagState tag = UaccessTag(places, device);
         if (tag == TagState::Tagged) {
@@ -261,15 +240,7 @@ int Diagnose(const SystemPlaces& places, const SystemFacts& facts, std::FILE* ou
                  "that has it open, and what that one sends would mix with the tool's."});
         }
         bAllUsable = bAllUsable && device.openError == 0 && holders.empty();
-
-        const auto first =
-            std::find_if(devices.begin(), devices.begin() + static_cast<long>(i),
-                         [&](const SurveyedDevice& d) { return d.tool == device.tool; });
-        if (first != devices.begin() + static_cast<long>(i)) {
-            report.Problem(std::string("a second ") + device.tool + " is attached: " + device.node +
-                               "; the tools take the first, " + first->node,
-                           {"Unplug the one you do not mean to calibrate."});
-        }
+        ReportSecondOfItsKind(devices, i, report);
     }
     return bAllUsable ? kExitDone : kExitFailed;
 }

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/WatchCommand.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,8 +12,8 @@
 
 #include "cli/CommandLineLink.h"
 #include "cli/Devices.h"
-#include "fileio/FileSave.h"
-#include "platform/hid/hidraw/HidrawBackend.h"
+#include "cli/WatchTerminal.h"
+#include "platform/hid/SystemHidBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/sync/Event.h"
 #include "simdevice/FirmwareModel.h"
@@ -80,57 +73,6 @@ private:
     std::atomic<uint64_t> m_reports{0};
 };
 
-// The signals that end a watch: each wakes the main loop, which leaves the
-// terminal as it found it and then ends by the signal.
-int g_signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_signal = 0;
-
-void OnSignal(int signal) {
-    g_signal = signal;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = write(g_signalPipe[1], &byte, 1);
-}
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Keys without Enter and without echo, the cursor hidden; all undone at the end.
-class TerminalSession {
-public:
-    explicit TerminalSession(bool bDraw) : m_bDraw(bDraw) {
-        m_bKeys = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0;
-        if (m_bKeys) {
-            termios raw = m_saved;
-            // Ctrl-C arrives as a key, so that it ends the watch as q does.
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-            raw.c_cc[VMIN] = 0;
-            raw.c_cc[VTIME] = 0;
-            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        }
-        if (m_bDraw) {
-            Write("\x1B[?25l");
-        }
-    }
-    ~TerminalSession() {
-        if (m_bDraw) {
-            Write("\x1B[?25h");
-        }
-        if (m_bKeys) {
-            tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
-        }
-    }
-    TerminalSession(const TerminalSession&) = delete;
-    TerminalSession& operator=(const TerminalSession&) = delete;
-
-    // The whole text in as few writes as the terminal takes: a frame drawn in
-    // one piece does not flicker.
-    static bool Write(std::string_view text) { return WriteAll(STDOUT_FILENO, text); }
-
-private:
-    const bool m_bDraw;
-    bool m_bKeys = false;
-    termios m_saved{};
-};
-
 std::string Hex(uint16_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", unsigned{value});
@@ -163,23 +105,6 @@ std::string ChangeLine(std::span<const AxisProfile> axes, const WatchLink& link)
     return line + "\n";
 }
 
-// What ends the watch from the outside: a key, a signal, the device gone.
-enum class Ending { None, Key, Signal };
-
-Ending ReadKeys(bool& bStdinOpen) {
-    char keys[64];
-    const ssize_t count = read(STDIN_FILENO, keys, sizeof keys);
-    if (count == 0) {
-        bStdinOpen = false;  // nothing will come; only a signal ends the watch now
-    }
-    for (ssize_t i = 0; i < count; ++i) {
-        if (keys[i] == 'q' || keys[i] == 'Q' || keys[i] == 0x03) {
-            return Ending::Key;
-        }
-    }
-    return Ending::None;
-}
-
 int Watch(HidBackend& backend, const DeviceProfile& profile) {
     const char* tool = profile.pszName;
     const std::span<const AxisProfile> axes = profile.axes;
@@ -193,27 +118,18 @@ int Watch(HidBackend& backend, const DeviceProfile& profile) {
         return kExitFailed;  // the open has said why
     }
 
-    if (pipe(g_signalPipe) != 0) {
-        std::fprintf(stderr, "vyrncal: cannot watch: %s\n", std::strerror(errno));
-        return kExitFailed;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kEndingSignals) {
-        sigaction(signal, &action, nullptr);
-    }
-
-    const bool bDraw = isatty(STDOUT_FILENO);
+    const bool bDraw = WatchTerminal::OutputIsTerminal();
     int status = kExitDone;
     {
-        TerminalSession terminal(bDraw);
+        WatchTerminal terminal(bDraw);
+        if (!terminal.IsReady()) {
+            return kExitFailed;
+        }
         if (bDraw) {
-            TerminalSession::Write(std::string(tool) + " on " + link.DevicePath() +
+            WatchTerminal::Write(std::string(tool) + " on " + link.DevicePath() +
                                    ": q or Ctrl-C ends\n");
         }
         bool bDrawn = false;
-        bool bStdinOpen = true;
         std::string lastChange;
         uint64_t reportsSeen = 0;
         uint32_t lastReportMs = MillisecondClock();
@@ -239,12 +155,12 @@ int Watch(HidBackend& backend, const DeviceProfile& profile) {
                 for (std::size_t i = 0; i < axes.size(); ++i) {
                     frame += "\r" + AxisLine(axes[i], link.Axis(i), reports != 0) + "\x1B[K\n";
                 }
-                bWritten = TerminalSession::Write(frame);
+                bWritten = WatchTerminal::Write(frame);
                 bDrawn = true;
             } else if (reports != 0) {
                 const std::string change = ChangeLine(axes, link);
                 if (change != lastChange) {
-                    bWritten = TerminalSession::Write(change);
+                    bWritten = WatchTerminal::Write(change);
                     lastChange = change;
                 }
             }
@@ -252,31 +168,17 @@ int Watch(HidBackend& backend, const DeviceProfile& profile) {
                 status = kExitFailed;  // the reader of our output has gone
                 break;
             }
-            pollfd fds[2] = {{bStdinOpen ? STDIN_FILENO : -1, POLLIN, 0},
-                             {g_signalPipe[0], POLLIN, 0}};
             const uint32_t spentMs = MillisecondClock() - frameStartMs;
-            const int waitMs = static_cast<int>(kFrameMs - std::min(spentMs, kFrameMs));
-            if (poll(fds, 2, waitMs) > 0) {
-                if (fds[1].revents != 0) {
-                    ending = Ending::Signal;
-                } else if (fds[0].revents & (POLLIN | POLLHUP)) {
-                    ending = ReadKeys(bStdinOpen);
-                } else if (fds[0].revents != 0) {
-                    bStdinOpen = false;
-                }
-            }
+            ending = terminal.Wait(kFrameMs - std::min(spentMs, kFrameMs));
         }
         if (ending == Ending::Signal) {
-            status = 128 + g_signal;
+            status = terminal.SignalStatus();
         }
-    }
-    for (const int signal : kEndingSignals) {
-        std::signal(signal, SIG_DFL);
     }
     if (status > 128) {
         // The terminal is as it was: now end as the signal would have.
         link.CloseDevice();
-        std::raise(status - 128);
+        WatchTerminal::EndBySignal(status);
     }
     return status;
 }
@@ -289,7 +191,7 @@ int RunWatch(const ParsedCommand& command) {
         return kExitUsage;
     }
     if (!command.Has("--simulate")) {
-        HidrawBackend hidraw;
+        SystemHidBackend hidraw;
         return Watch(hidraw, *profile);
     }
     SimHidBackend simulated;

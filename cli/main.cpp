@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/CheckCommand.h"
 #include "cli/CommandDocs.h"
@@ -17,6 +18,9 @@
 #include "cli/ListCommand.h"
 #include "cli/SafetyCommands.h"
 #include "cli/WatchCommand.h"
+#ifdef _WIN32
+#include "cli/WindowsProcess.h"
+#endif
 
 namespace {
 
@@ -166,6 +170,17 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
+#ifdef _WIN32
+int main() {
+    UseBinaryStandardStreams();
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    return RunCommandLine(kCommands, std::span<char* const>(argv));
+}
+#else
 int main(int argc, char** argv) {
     const std::span<char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
 #ifdef VYRN_MAKE_COMMAND_DOCS
@@ -175,3 +190,4 @@ int main(int argc, char** argv) {
     return RunCommandLine(kCommands, arguments);
 #endif
 }
+#endif

@@ -47,11 +47,15 @@ function(vyrn_add_test name)
     # Backups and simulated EEPROMs of a test run land in the build, never in
     # the state folder of the user running the tests; tests that look at them
     # point XDG_STATE_HOME at a folder of their own.
+    # Under Wine that folder is the build's own prefix (Wine takes LOCALAPPDATA
+    # from the prefix, not from the environment).
     set(_environment "XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state")
     if(T_QT)
         target_link_libraries(${name} PRIVATE Qt6::Test)
         list(APPEND _environment "QT_QPA_PLATFORM=offscreen")
     endif()
     list(APPEND _props ENVIRONMENT "${_environment}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
+    # Under an emulator the listing starts it first (Wine makes its prefix at the first run).
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES ${_props})
 endfunction()

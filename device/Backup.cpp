@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/Backup.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "calfile/CalibrationWriter.h"
 #include "device/StatePaths.h"
 #include "fileio/FileRead.h"
 #include "fileio/FileSave.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -97,20 +98,26 @@ bool ParseByteLine(const std::string& line, const BackupHeader& header,
 }
 
 std::string Timestamp(std::time_t when, const char* format) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[64];
-    return std::strftime(text, sizeof text, format, &local) > 0 ? text : "";
+    return FormatLocalTime(when, format);
 }
 
+// "YYYY-MM-DD HH:MM:SS +hhmm", as Timestamp() writes it.
 std::optional<std::int64_t> MadeSeconds(const std::string& made) {
     std::tm parts{};
-    const char* end = strptime(made.c_str(), "%Y-%m-%d %H:%M:%S %z", &parts);
-    if (end == nullptr || *end != '\0') {
+    char sign = 0;
+    int offsetHours = 0;
+    int offsetMinutes = 0;
+    int used = 0;
+    if (std::sscanf(made.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %c%2d%2d%n", &parts.tm_year,
+                    &parts.tm_mon, &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec,
+                    &sign, &offsetHours, &offsetMinutes, &used) != 9 ||
+        static_cast<std::size_t>(used) != made.size() || (sign != '+' && sign != '-')) {
         return std::nullopt;
     }
-    const long offset = parts.tm_gmtoff;
-    return static_cast<std::int64_t>(timegm(&parts)) - offset;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    const long offset = (sign == '-' ? -60L : 60L) * (offsetHours * 60 + offsetMinutes);
+    return static_cast<std::int64_t>(UtcSeconds(parts)) - offset;
 }
 
 // The N of <device>-YYYYMMDD-HHMMSS-N.txt; 1 for a name without one.
@@ -234,12 +241,9 @@ std::optional<std::string> SaveBackup(const DeviceDescription& description,
 
 std::vector<BackupListing> ListBackups(const std::string& folder) {
     std::vector<BackupListing> listings;
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) {
-        return listings;
-    }
-    while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), ec)) {
+        const std::string name = NameOf(entry.path().filename());
         if (name.empty() || name[0] == '.' || name.size() < 4 ||
             name.compare(name.size() - 4, 4, ".txt") != 0) {
             continue;
@@ -255,7 +259,6 @@ std::vector<BackupListing> ListBackups(const std::string& folder) {
             listings.push_back({path, std::move(*header), seconds, NameNumber(name)});
         }
     }
-    closedir(directory);
     std::sort(listings.begin(), listings.end(), [](const BackupListing& a, const BackupListing& b) {
         return a.madeSeconds != b.madeSeconds ? a.madeSeconds > b.madeSeconds : a.number > b.number;
     });

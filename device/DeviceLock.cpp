@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/DeviceLock.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 
 #include "device/StatePaths.h"
+#include "platform/os/Os.h"
 
 std::string DeviceLockFileName(const std::string& devicePath) {
     std::string name;
@@ -28,13 +27,9 @@ std::unique_ptr<FileLock> LockDevice(const std::string& devicePath, const std::s
         problem = reason;
         return nullptr;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char since[16];
-    std::strftime(since, sizeof since, "%H:%M:%S", &local);
+    const std::string since = FormatLocalTime(std::time(nullptr), "%H:%M:%S");
     const std::string holder =
-        program + " (process " + std::to_string(getpid()) + ", since " + since + ")";
+        program + " (process " + std::to_string(ProcessId()) + ", since " + since + ")";
     std::string heldBy;
     std::unique_ptr<FileLock> lock = FileLock::Take(folder + "/" + DeviceLockFileName(devicePath),
                                                     holder, waitMs, heldBy, reason);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/RestoreCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +8,21 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr char kVyrncal[] = "vyrncal.exe";
+constexpr char kPathSeparator = ';';
+#else
+constexpr char kVyrncal[] = "vyrncal";
+constexpr char kPathSeparator = ':';
+#endif
+
 bool IsExecutableFile(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+    const fs::file_status status = fs::status(path, error);
+    return !error && fs::is_regular_file(status) &&
+           (status.permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
+                                    fs::perms::others_exec)) != fs::perms::none;
 }
 
 }  // namespace
@@ -28,10 +38,11 @@ std::string QuotedForShell(const std::string& text) {
 std::string VyrncalToName(const std::string& pathVariable, const std::string& programFolder) {
     std::size_t start = 0;
     while (start <= pathVariable.size()) {
-        const std::size_t end = std::min(pathVariable.find(':', start), pathVariable.size());
+        const std::size_t end =
+            std::min(pathVariable.find(kPathSeparator, start), pathVariable.size());
         const std::string folder = pathVariable.substr(start, end - start);
         // An empty entry means the working folder, which is no place to rely on.
-        if (!folder.empty() && IsExecutableFile(std::filesystem::path(folder) / "vyrncal")) {
+        if (!folder.empty() && IsExecutableFile(std::filesystem::path(folder) / kVyrncal)) {
             return "vyrncal";
         }
         start = end + 1;
@@ -41,7 +52,7 @@ std::string VyrncalToName(const std::string& pathVariable, const std::string& pr
         // Installed, the programs lie side by side; in a build each has its
         // own folder, vyrncal the one named cli.
         for (const std::filesystem::path& candidate :
-             {folder / "vyrncal", folder.parent_path() / "cli" / "vyrncal"}) {
+             {folder / kVyrncal, folder.parent_path() / "cli" / kVyrncal}) {
             if (IsExecutableFile(candidate)) {
                 return QuotedForShell(candidate.lexically_normal().string());
             }
@@ -52,6 +63,7 @@ std::string VyrncalToName(const std::string& pathVariable, const std::string& pr
 
 std::string VyrncalToName() {
     const char* path = std::getenv("PATH");
+    // Where this program runs from, on Linux; elsewhere only PATH is looked at.
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return VyrncalToName(path != nullptr ? path : "",

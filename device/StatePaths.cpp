@@ -5,6 +5,8 @@
 
 #include "fileio/PrivateFolder.h"
 
+// StateFolder() on Windows is in StatePathsWindows.cpp.
+#ifndef _WIN32
 namespace {
 
 std::string AbsoluteVariable(const char* name) {
@@ -25,6 +27,7 @@ std::string StateFolder() {
     }
     return base + "/vyrn-calibration";
 }
+#endif
 
 std::string BackupFolder() {
     const std::string state = StateFolder();
@@ -48,7 +51,11 @@ std::string SimulatedBackupFolder() {
 
 bool MakePrivateFolder(const std::string& path, std::string& reason) {
     if (path.empty()) {
+#ifdef _WIN32
+        reason = "LOCALAPPDATA names no folder";
+#else
         reason = "neither XDG_STATE_HOME nor HOME names a folder";
+#endif
         return false;
     }
     // What lies in the state folder is checked from the state folder down; a

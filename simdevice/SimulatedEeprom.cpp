@@ -7,6 +7,7 @@
 #include "device/StatePaths.h"
 #include "fileio/FileRead.h"
 #include "fileio/FileSave.h"
+#include "platform/os/Os.h"
 
 std::string SimulatedEepromPath(const FirmwareModel& model) {
     const std::string folder = SimulatedFolder();
@@ -18,7 +19,7 @@ std::string KeptDevicePath(const FirmwareModel& model) {
 }
 
 bool KeepEepromInFile(FirmwareModel& model, const std::string& path, std::string& reason) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kPathSeparators);
     if (path.empty() || !MakePrivateFolder(path.substr(0, slash), reason)) {
         reason = "Cannot keep the simulated " + model.Name() +
                  "'s EEPROM: " + (path.empty() ? std::string("no folder for it") : reason) + ".";

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/hid/hidraw/HidrawBackend.h"
+#include "platform/hid/SystemHidBackend.h"
 #include "platform/hid/replay/TracedBackend.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/FirmwareModel.h"
@@ -43,7 +43,7 @@ public:
     SimHidBackend::DeviceId SimulatedDevice() const { return m_device; }
 
 private:
-    HidrawBackend m_hidraw;
+    SystemHidBackend m_hidraw;
     SimHidBackend m_simulated;
     SimHidBackend::DeviceId m_device = -1;
     TracedBackend m_traced;

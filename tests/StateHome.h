@@ -1,32 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Points XDG_STATE_HOME at a folder of the test for its lifetime, so that the
-// backups and simulated EEPROMs the code under test keeps land there.
+// Points the state folder's base (XDG_STATE_HOME; LOCALAPPDATA on Windows) at
+// a folder of the test for its lifetime, so that the backups and simulated
+// EEPROMs the code under test keeps land there.
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-class ScopedStateHome {
+// setenv() and unsetenv(); value null removes the variable.
+inline void SetTestVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value != nullptr ? value : "");  // an empty value removes it
+#else
+    value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
+
+// Sets or removes an environment variable for the test's lifetime.
+class ScopedVariable {
 public:
-    explicit ScopedStateHome(const std::filesystem::path& folder) {
-        if (const char* previous = std::getenv("XDG_STATE_HOME")) {
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        if (const char* previous = std::getenv(name)) {
             m_previous = previous;
         }
-        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+        SetTestVariable(name, value);
     }
-    ~ScopedStateHome() {
-        if (m_previous) {
-            setenv("XDG_STATE_HOME", m_previous->c_str(), 1);
-        } else {
-            unsetenv("XDG_STATE_HOME");
-        }
-    }
-    ScopedStateHome(const ScopedStateHome&) = delete;
-    ScopedStateHome& operator=(const ScopedStateHome&) = delete;
+    ~ScopedVariable() { SetTestVariable(m_name, m_previous ? m_previous->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const char* m_name;
     std::optional<std::string> m_previous;
+};
+
+#ifdef _WIN32
+inline constexpr char kStateBaseVariable[] = "LOCALAPPDATA";
+#else
+inline constexpr char kStateBaseVariable[] = "XDG_STATE_HOME";
+#endif
+
+class ScopedStateHome {
+public:
+    explicit ScopedStateHome(const std::filesystem::path& folder)
+        : m_variable(kStateBaseVariable, folder.string().c_str()) {}
+
+private:
+    ScopedVariable m_variable;
 };

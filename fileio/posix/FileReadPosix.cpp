@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
-#include <stdexcept>
 
 #include "fileio/FileRead.h"
+#include "fileio/ReadInChunks.h"
 
 namespace {
 
@@ -48,42 +47,21 @@ bool ReadDescriptor(int fd, std::string& bytes, const FileReadOptions& options) 
         return false;
     }
     const bool bPlainFile = S_ISREG(info.st_mode);
-    try {
-        if (bPlainFile && info.st_size > 0) {
-            bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size),
-                                                options.maxBytes + 1));
-        }
-        char chunk[65536];
-        for (;;) {
-            if (!bPlainFile && !WaitForBytes(fd, options.idleTimeoutMs)) {
-                break;
+    const std::size_t reserve =
+        bPlainFile && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    return ReadInChunks(
+        bytes, options.maxBytes, reserve, [&](char* chunk, std::size_t size) -> long {
+            for (;;) {
+                if (!bPlainFile && !WaitForBytes(fd, options.idleTimeoutMs)) {
+                    return -1;
+                }
+                const ssize_t count = read(fd, chunk, size);
+                if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    continue;
+                }
+                return count;
             }
-            const ssize_t count = read(fd, chunk, sizeof chunk);
-            if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-                continue;
-            }
-            if (count < 0) {
-                break;
-            }
-            if (count == 0) {
-                return true;
-            }
-            if (bytes.size() + static_cast<std::size_t>(count) > options.maxBytes) {
-                errno = EFBIG;
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(count));
-        }
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-    } catch (const std::length_error&) {
-        errno = ENOMEM;
-    }
-    const int savedErrno = errno;
-    bytes.clear();
-    bytes.shrink_to_fit();
-    errno = savedErrno;
-    return false;
+        });
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ std::u16string Utf8ToUtf16(const std::string& text) {
 
 void GameControllerEnumerator::EnumAttached(
     const std::function<bool(const GameControllerInstance&)>& visit) {
-    for (const HidDeviceInfo& info : m_backend.EnumerateDevices()) {
-        if (IsGameControllerUsage(info.usagePage, info.usage) && !visit(GameControllerInstance{info})) {
+    for (const HidDeviceInfo& info : m_backend.EnumerateGameControllers()) {
+        if (!visit(GameControllerInstance{info})) {
             return;
         }
     }

@@ -48,6 +48,11 @@ public:
     virtual bool GetAttributes(HidAttributes& attributes, int& osError) = 0;
     virtual bool GetReportDescriptor(std::vector<uint8_t>& descriptor, int& osError) = 0;
 
+    // The report lengths and top-level usage; false when they cannot be told.
+    // Taken from the report descriptor, unless the system keeps them itself
+    // (Windows hands out its parsed form of the descriptor, never the bytes).
+    virtual bool GetCaps(HidCaps& caps);
+
     // Reads one input report into buffer: byte 0 the report ID (0 on a device
     // without report IDs), the report's data after it, the rest of the buffer
     // zero. bytes is the report's length with its ID byte, at most the
@@ -74,8 +79,8 @@ struct HidDeviceInfo {
     uint16_t bus = 0;
     std::string name;
     std::string phys;
-    // The serial number the device reports (its HID unique id); empty when
-    // it reports none.
+    // The serial number the device reports (its HID unique id, where the
+    // system tells it beside the IDs); empty when it reports none.
     std::string serial;
 };
 
@@ -88,6 +93,11 @@ public:
     // same devices are attached.
     virtual std::vector<HidDeviceInfo> EnumerateDevices() = 0;
 
+    // The game controllers among them (top-level collection a joystick, game
+    // pad or multi-axis controller), as the system's game-controller service
+    // lists them where it has one of its own.
+    virtual std::vector<HidDeviceInfo> EnumerateGameControllers();
+
     // Opens a device for reading and writing; null with osError set when that
     // fails (ENOENT once the device is gone, EACCES without the right, ...).
     virtual std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) = 0;
@@ -97,13 +107,13 @@ public:
     virtual std::vector<std::string> ReachOptions() const { return {}; }
 };
 
-// The parsed report descriptor of an open device.
+// What the device link keeps of an open device's report descriptor.
 struct HidPreparsedData {
-    HidDescriptor descriptor;
+    HidCaps caps;
 };
 
-// Reads and parses the device's report descriptor; false (and no data) when
-// it cannot be read or is malformed.
+// Reads the device's report lengths and usage (HidDevice::GetCaps); false
+// (and no data) when they cannot be read.
 bool HidGetPreparsedData(HidDevice& device, std::unique_ptr<HidPreparsedData>& data);
 
 // The report lengths and top-level usage of parsed data.

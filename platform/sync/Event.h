@@ -11,9 +11,10 @@ inline constexpr uint32_t kWaitForever = UINT32_MAX;
 
 // An event that one thread sets and another waits for. An auto-reset event is
 // taken by the one wait that sees it; a manual-reset event stays signalled
-// until it is reset. Every event also owns a file descriptor that is readable
-// exactly while the event is signalled, so a thread can wait on a device file
-// and on the event in one poll().
+// until it is reset. On Linux every event also owns a file descriptor that is
+// readable exactly while the event is signalled, so a thread can wait on a
+// device file and on the event in one poll(); on Windows it is the system's
+// own event, which a thread waits on beside an overlapped read.
 class Event {
 public:
     enum class ResetMode { Auto, Manual };
@@ -23,9 +24,18 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
+#ifdef _WIN32
+    // False when the system refused the event; such an event is never signalled.
+    bool IsValid() const {
+        return m_handle != nullptr;
+    }
+#else
     // False when the system refused the event's descriptor; such an event can
     // be set and taken, but a wait on it only ever times out.
-    bool IsValid() const { return m_fd >= 0; }
+    bool IsValid() const {
+        return m_fd >= 0;
+    }
+#endif
 
     void Set();
     void Reset();
@@ -37,6 +47,16 @@ public:
     // Waits at most timeoutMs for the event; true when it was signalled.
     bool Wait(uint32_t timeoutMs);
 
+#ifdef _WIN32
+    // The event's HANDLE, for WaitForMultipleObjects only.
+    void* WaitHandle() const {
+        return m_handle;
+    }
+
+private:
+    void* const m_handle;
+};
+#else
     // Readable while signalled; for poll() only, never read or written.
     int PollFd() const { return m_fd; }
 
@@ -48,6 +68,7 @@ private:
     bool m_bSignalled = false;
     int m_fd = -1;
 };
+#endif
 
 // Waits until one of the events is signalled and takes it. Returns the index
 // of the event taken (the lowest one when several are signalled), or -1 when

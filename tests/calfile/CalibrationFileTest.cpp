@@ -3,8 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <fcntl.h>
 #include <cerrno>
@@ -157,6 +159,9 @@ TEST(ReadCalibrationFile, ObserverSeesTheValueTextAndTheUnfinishedStatement) {
 // Catches a reader that leaks the caller's stream, or that reports a file it
 // could not read as loaded (a directory opens but does not read).
 TEST(ReadCalibrationFile, ClosesTheStreamAndFailsWhenTheFileCannotBeRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows neither opens a folder as a stream nor tells a closed descriptor";
+#else
     TempFolder folder;
     std::FILE* readable = std::fopen(folder.File("defaults.txt").c_str(), "w+b");
     ASSERT_NE(readable, nullptr);
@@ -177,6 +182,7 @@ TEST(ReadCalibrationFile, ClosesTheStreamAndFailsWhenTheFileCannotBeRead) {
     errno = 0;
     EXPECT_EQ(LoadCalibrationFile(folder.File("missing.txt").c_str(), Recorder(calls)), 0);
     EXPECT_EQ(errno, ENOENT);
+#endif
 }
 
 // Catches a byte-order mark glued to the first key (its statement is lost),
@@ -209,7 +215,9 @@ TEST(ReadCalibrationFile, LoadsAtMostTheBound) {
     const Case cases[] = {
         {folder.File("at-bound.txt"), kMaxCalibrationFileBytes, true},
         {folder.File("one-more.txt"), kMaxCalibrationFileBytes + 1, false},
+#ifndef _WIN32  // Windows has no endless device file
         {"/dev/zero", 0, false},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -233,7 +241,9 @@ TEST(ReadCalibrationFile, LoadsAtMostTheBound) {
 TEST(ReadCalibrationFile, FileLargerThanMemoryFailsWithoutCrashing) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
-#endif
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit on a process's address space (setrlimit)";
+#else
     TempFolder folder;
     const std::string path = folder.File("huge.txt");
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -253,6 +263,7 @@ TEST(ReadCalibrationFile, FileLargerThanMemoryFailsWithoutCrashing) {
         return result == 0 && errno == EFBIG ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
+#endif
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 // temporary folder, whole-file reads and writes, the fields a record holds,
 // and a forked child for cases that need process limits.
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,11 +30,24 @@
 class TempFolder {
 public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp(): a random name, taken only when the folder is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("vyrn-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) {
+                m_path = candidate;
+            }
+        }
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vyrn-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             m_path = pattern;
         }
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -117,6 +133,7 @@ inline std::FILE* StreamOf(std::string_view bytes) {
     return stream;
 }
 
+#ifndef _WIN32
 // Runs body in a forked child and returns its exit status, or -1 when it did
 // not exit normally (a crash or a signal). An exception out of body counts as
 // a crash: the child never returns into the test runner.
@@ -136,3 +153,4 @@ inline int RunInChild(const std::function<int()>& body) {
     }
     return WEXITSTATUS(status);
 }
+#endif

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <thread>
@@ -30,13 +32,15 @@ TEST(VyrncalFileReadTest, CheckReadsItsFileOnceWithinTheBound) {
         std::string errContains;
     };
     const Case cases[] = {
+#ifndef _WIN32  // Windows has no FIFOs and no endless device file
         {"FIFO", Source::Fifo, statements, 0, "SerialNum = 16\n", "unknown key \"Bogus\""},
+        {"/dev/zero", Source::Given, "/dev/zero", 1, "", "too large"},
+#endif
         {"byte-order mark", Source::File, "\xEF\xBB\xBF" + statements, 0, "SerialNum = 16\n",
          "unknown key \"Bogus\""},
         {"one byte past the bound", Source::File,
          statements + std::string(kMaxCalibrationFileBytes + 1 - statements.size(), ' '), 1, "",
          "too large"},
-        {"/dev/zero", Source::Given, "/dev/zero", 1, "", "too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,11 +48,12 @@ TEST(VyrncalFileReadTest, CheckReadsItsFileOnceWithinTheBound) {
         std::thread writer;
         if (c.source != Source::Given) {
             path = folder.File("input.txt");
-            unlink(path.c_str());
+            std::filesystem::remove(path);
         }
         if (c.source == Source::File) {
             WriteFileBytes(path, c.content);
         }
+#ifndef _WIN32
         if (c.source == Source::Fifo) {
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
             // The writer goes once it has written: a second open finds none.
@@ -62,6 +67,7 @@ TEST(VyrncalFileReadTest, CheckReadsItsFileOnceWithinTheBound) {
                 }
             });
         }
+#endif
         const RunResult run =
             RunVyrncal(folder, {"check", "throttle", path}, std::chrono::seconds(20));
         if (writer.joinable()) {
@@ -81,7 +87,12 @@ TEST(VyrncalFileReadTest, ConvertWritesToStandardOutput) {
     WriteFileBytes(input, "SerialNum = 0x10;\n");
     const std::string expected = folder.File("expected.txt");
     ASSERT_EQ(RunVyrncal(folder, {"convert", "throttle", input, expected}).exitCode, 0);
-    for (const std::string output : {"-", "/dev/stdout"}) {
+#ifdef _WIN32
+    const char* const outputs[] = {"-"};  // Windows has no /dev/stdout
+#else
+    const char* const outputs[] = {"-", "/dev/stdout"};
+#endif
+    for (const std::string output : outputs) {
         SCOPED_TRACE(output);
         const RunResult run = RunVyrncal(folder, {"convert", "throttle", input, output});
         EXPECT_EQ(run.exitCode, 0) << run.err;

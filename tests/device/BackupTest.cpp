@@ -104,7 +104,11 @@ TEST_P(BackupTest, NeverReplacesABackupAndSavesWholeOrNothing) {
     const std::string stem = folder + "/" + device->Name() + "-" + [&] {
         char text[32];
         std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &m_when);
+#else
         localtime_r(&m_when, &local);
+#endif
         std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
         return std::string(text);
     }();

@@ -48,10 +48,12 @@ TEST(DeviceLockTest, ASecondWriterIsToldWhoHoldsTheDevice) {
         << problem;
     EXPECT_TRUE(LockDevice("/dev/hidraw4", "throttle", "vyrncal", 0, problem, bBusy)) << problem;
 
+#ifndef _WIN32  // Windows folders have no mode that lets others write
     ASSERT_EQ(chmod(LockFolder().c_str(), 0777), 0);
     EXPECT_FALSE(LockDevice("/dev/hidraw5", "throttle", "vyrncal", 0, problem, bBusy));
     EXPECT_FALSE(bBusy);
     EXPECT_NE(problem.find("chmod go-w"), std::string::npos) << problem;
+#endif
 }
 
 }  // namespace

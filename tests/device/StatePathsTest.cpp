@@ -7,31 +7,19 @@
 #include <optional>
 #include <string>
 
+#include "StateHome.h"
 #include "calfile/TestSupport.h"
 #include "device/StatePaths.h"
 
 namespace {
 
-// Sets or removes an environment variable for the test's lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        if (const char* previous = std::getenv(name)) {
-            m_previous = previous;
-        }
-        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
-
 // Catches a state folder that ignores XDG_STATE_HOME, takes a relative one
 // (which would land in whatever folder the tool was started from), or
 // invents a folder when there is no home.
 TEST(StatePathsTest, FolderFollowsTheBaseDirectoryConvention) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the base directory convention is Linux's; see FolderIsBelowLocalAppData";
+#endif
     const struct {
         const char* stateHome;
         const char* home;
@@ -55,6 +43,27 @@ TEST(StatePathsTest, FolderFollowsTheBaseDirectoryConvention) {
     }
 }
 
+// Catches a state folder outside the user's local application data, or one
+// invented when Windows names none.
+TEST(StatePathsTest, FolderIsBelowLocalAppData) {
+#ifndef _WIN32
+    GTEST_SKIP() << "LOCALAPPDATA is Windows'";
+#endif
+    const struct {
+        const char* localAppData;
+        const char* expected;
+    } cases[] = {
+        {"C:\\Users\\ann\\AppData\\Local", "C:\\Users\\ann\\AppData\\Local\\vyrn-calibration"},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.localAppData ? c.localAppData : "(unset)");
+        const ScopedVariable localAppData("LOCALAPPDATA", c.localAppData);
+        EXPECT_EQ(StateFolder(), c.expected);
+        EXPECT_EQ(BackupFolder(), *c.expected ? std::string(c.expected) + "/backups" : "");
+    }
+}
+
 // Catches folders made readable by others, a missing parent that is not
 // made, and a path that is a file taken for a folder.
 TEST(StatePathsTest, MakesPrivateFoldersAndSaysWhyNot) {
@@ -65,7 +74,9 @@ TEST(StatePathsTest, MakesPrivateFoldersAndSaysWhyNot) {
     for (const std::string& made : {folder.File("a"), folder.File("a/b"), path}) {
         struct stat info {};
         ASSERT_EQ(stat(made.c_str(), &info), 0);
+#ifndef _WIN32  // Windows folders have no mode: the user's own rights come from above
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+#endif
     }
     EXPECT_TRUE(MakePrivateFolder(path, reason));  // already there
 

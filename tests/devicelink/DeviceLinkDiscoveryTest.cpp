@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -267,6 +269,9 @@ TEST_F(LinkFixture, FailedOpenStepsShowTheirMessagesInOrder) {
 // reader thread could never be ended. The process runs out of descriptors
 // right after the device file.
 TEST_F(LinkFixture, OpenWithoutEventsShowsAMessageAndLeavesNoConnection) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no descriptor limit to run out of (setrlimit)";
+#else
     Plug();
     // A good open first: the sanitizers' checks of the calls made in an open
     // need descriptors of their own the first time they see a type.
@@ -287,6 +292,7 @@ TEST_F(LinkFixture, OpenWithoutEventsShowsAMessageAndLeavesNoConnection) {
     EXPECT_EQ(link.messages, std::vector<std::string>{"Fail on creating the reader events!"});
     EXPECT_FALSE(link.IsConnected());
     EXPECT_EQ(Counters().openFiles, 0u);
+#endif
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST(FileLock, OneHolderAtATimeAndTheWaiterLearnsWho) {
     release.join();
     EXPECT_TRUE(second) << reason;
 
+#ifndef _WIN32  // symbolic links need a privilege on Windows
     const std::string planted = folder.File("planted.lock");
     WriteFileBytes(folder.File("victim"), "mine");
     fs::create_symlink(folder.File("victim"), planted);
@@ -47,6 +48,7 @@ TEST(FileLock, OneHolderAtATimeAndTheWaiterLearnsWho) {
     EXPECT_FALSE(FileLock::Take(planted, "x", 0, heldBy, reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(ReadFileBytes(folder.File("victim")), "mine");
+#endif
 }
 
 // Catches two threads inside the locked part at once: each holder bumps a

@@ -12,6 +12,7 @@
 
 #include "fileio/FileSave.h"
 #include "platform/hid/Recording.h"
+#include "platform/os/Os.h"
 
 // The recording file, shared by the backend and every file it opened.
 class RecordingBackend::Writer {
@@ -99,6 +100,7 @@ public:
     bool GetReportDescriptor(std::vector<uint8_t>& descriptor, int& osError) override {
         return m_inner->GetReportDescriptor(descriptor, osError);
     }
+    bool GetCaps(HidCaps& caps) override { return m_inner->GetCaps(caps); }
 
     HidIoResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) override {
         const HidIoResult result = m_inner->Read(buffer, timeoutMs, stop);
@@ -125,7 +127,7 @@ private:
 std::unique_ptr<RecordingBackend> RecordingBackend::Create(HidBackend& inner,
                                                            const std::string& path,
                                                            std::string madeBy, int& osError) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) {
         osError = errno;
         return nullptr;
@@ -141,6 +143,10 @@ RecordingBackend::~RecordingBackend() = default;
 
 std::vector<HidDeviceInfo> RecordingBackend::EnumerateDevices() {
     return m_inner.EnumerateDevices();
+}
+
+std::vector<HidDeviceInfo> RecordingBackend::EnumerateGameControllers() {
+    return m_inner.EnumerateGameControllers();
 }
 
 std::unique_ptr<HidDevice> RecordingBackend::Open(const std::string& path, int& osError) {

@@ -24,6 +24,7 @@ public:
     ~RecordingBackend() override;
 
     std::vector<HidDeviceInfo> EnumerateDevices() override;
+    std::vector<HidDeviceInfo> EnumerateGameControllers() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
     std::vector<std::string> ReachOptions() const override { return m_inner.ReachOptions(); }
 

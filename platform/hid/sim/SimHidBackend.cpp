@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hid/sim/SimHidBackend.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -32,34 +28,19 @@ constexpr auto kMaxCatchUp = std::chrono::milliseconds(50);
 }  // namespace
 
 struct SimHidBackend::Device {
-    // The input reports waiting in one open file. Its descriptor becomes
-    // readable after each report put in and at the unplug; a reader drains it
-    // when it finds the queue empty, before it waits.
+    // The input reports waiting in one open file. Its event is set after each
+    // report put in and at the unplug; a reader resets it when it finds the
+    // queue empty, before it waits.
     struct Queue {
-        Queue() : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-        ~Queue() {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-        Queue(const Queue&) = delete;
-        Queue& operator=(const Queue&) = delete;
-
         // Called without the queue's lock, so that the reader it wakes does
         // not block on that lock at once.
-        void Notify() const {
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
-        }
-        void DrainLocked() const {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
-        }
+        void Notify() { ready.Set(); }
+        void DrainLocked() { ready.Reset(); }
 
         std::mutex mutex;
         std::deque<std::vector<uint8_t>> reports;
         bool gone = false;  // written with the device's mutex held too
-        const int fd;
+        Event ready{Event::ResetMode::Manual};
     };
 
     Device(DeviceId deviceId, std::string devicePath, SimAttachOptions attachOptions,
@@ -210,11 +191,16 @@ public:
             if (waitMs == 0) {
                 return {HidIoResult::Status::TimedOut, 0, 0};
             }
-            pollfd fds[] = {{m_queue->fd, POLLIN, 0},
-                            {stop != nullptr ? stop->PollFd() : -1, POLLIN, 0}};
+            // A stop taken here ends the read as at the top of the loop. No
+            // limit (-1) is kWaitForever.
+            Event* const wakes[] = {&m_queue->ready, stop};
             ++m_device->readsWaiting;
-            poll(fds, 2, waitMs);
+            const int woken = WaitForAny(std::span(wakes, stop != nullptr ? 2 : 1),
+                                         static_cast<uint32_t>(waitMs));
             --m_device->readsWaiting;
+            if (woken == 1) {
+                return {HidIoResult::Status::Stopped, 0, 0};
+            }
         }
     }
 
@@ -446,7 +432,7 @@ std::unique_ptr<HidDevice> SimHidBackend::Open(const std::string& path, int& osE
             return nullptr;
         }
         auto queue = std::make_shared<Device::Queue>();
-        if (queue->fd < 0) {
+        if (!queue->ready.IsValid()) {
             osError = EMFILE;
             return nullptr;
         }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -10,10 +14,22 @@
 
 namespace {
 
+#ifdef _WIN32
+// The event's handle is what a wait beside a device's read waits on. A zero
+// wait takes an auto-reset signal: it is given back.
+bool DescriptorReadable(Event& e) {
+    if (WaitForSingleObject(e.WaitHandle(), 0) != WAIT_OBJECT_0) {
+        return false;
+    }
+    SetEvent(e.WaitHandle());
+    return true;
+}
+#else
 bool DescriptorReadable(const Event& e) {
     pollfd fd{e.PollFd(), POLLIN, 0};
     return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN);
 }
+#endif
 
 // Catches a reset mode mixed up: an auto-reset signal must be taken by one
 // wait, a manual-reset one must survive waits until Reset, and the poll

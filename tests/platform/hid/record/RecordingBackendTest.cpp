@@ -69,7 +69,7 @@ TEST_F(RecordingBackendTest, RecordsBothWaysAsItHappens) {
     const std::filesystem::path file = dir / "trace.txt";
     int osError = 0;
     std::unique_ptr<RecordingBackend> recorder =
-        RecordingBackend::Create(simulated, file, "TestTool 9.9", osError);
+        RecordingBackend::Create(simulated, file.string(), "TestTool 9.9", osError);
     ASSERT_TRUE(recorder) << osError;
 
     std::unique_ptr<HidDevice> device = recorder->Open(simulated.Path(recorded), osError);
