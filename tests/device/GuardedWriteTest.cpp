@@ -68,47 +68,65 @@ const Reach kReaches[] = {
     {"Replayed", {"--replay", "/rec/it's.rec"}, false, " --replay '/rec/it'\\''s.rec'"},
 };
 
+struct Case {
+    ReadBack readBack;
+    Reach reach;
+};
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (const ReadBack& readBack : kReadBacks) {
+        for (const Reach& reach : kReaches) {
+            cases.push_back({readBack, reach});
+        }
+    }
+    return cases;
+}
+
+class GuardedWriteTest : public ::testing::TestWithParam<Case> {};
+
 // Catches a write message that advises a restore of a device that never
 // took the write, calls a device that did not answer the check unchanged, a
 // restore command that would reach another device than the one written (a
 // real one instead of the simulated or replayed one), and a backup of a
 // simulated or replayed device filed among the real devices' backups.
-TEST(GuardedWriteTest, ReadBackOutcomesTellWhatHappenedAndHowToUndoIt) {
-    for (const ReadBack& readBack : kReadBacks) {
-        for (const Reach& reach : kReaches) {
-            SCOPED_TRACE(std::string(readBack.name) + "/" + reach.name);
-            TempFolder folder;
-            const ScopedStateHome stateHome(folder.Path());
-            SimHidBackend simulated;
-            const auto model = std::make_shared<ThrottleModel>();
-            simulated.Attach(model);
-            ReachedWith backend(simulated, reach.options);
-            ThrottleDescription throttle;
-            CommandLineLink link(backend, throttle.VendorProductWord());
-            link.DiscoverDevice();
-            ASSERT_TRUE(link.IsConnected());
-            readBack.arrange(*model);
-            const std::vector<uint8_t> bytes(throttle.WriteArea().count, 0x5A);
-            const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
-                link, {throttle, throttle.WriteArea().first, bytes, "test", 0, nullptr});
+TEST_P(GuardedWriteTest, ReadBackOutcomesTellWhatHappenedAndHowToUndoIt) {
+    const ReadBack& readBack = GetParam().readBack;
+    const Reach& reach = GetParam().reach;
+    TempFolder folder;
+    const ScopedStateHome stateHome(folder.Path());
+    SimHidBackend simulated;
+    const auto model = std::make_shared<ThrottleModel>();
+    simulated.Attach(model);
+    ReachedWith backend(simulated, reach.options);
+    ThrottleDescription throttle;
+    CommandLineLink link(backend, throttle.VendorProductWord());
+    link.DiscoverDevice();
+    ASSERT_TRUE(link.IsConnected());
+    readBack.arrange(*model);
+    const std::vector<uint8_t> bytes(throttle.WriteArea().count, 0x5A);
+    const GuardedWriteOutcome outcome = WriteCalibrationGuarded(
+        link, {throttle, throttle.WriteArea().first, bytes, "test", 0, nullptr});
 
-            EXPECT_EQ(outcome.result, readBack.result);
-            const std::vector<BackupListing> backups =
-                ListBackups(reach.bReal ? BackupFolder() : SimulatedBackupFolder());
-            ASSERT_EQ(backups.size(), 1u);
-            EXPECT_EQ(ListBackups(reach.bReal ? SimulatedBackupFolder() : BackupFolder()).size(),
-                      0u);
-            const std::string restore =
-                VyrncalToName() + " restore throttle '" + backups[0].path + "'" + reach.commandEnd;
-            EXPECT_EQ(outcome.restoreCommand, restore);
-            const std::string advice = readBack.bRestoreAdvised
-                                           ? "\nBackup of the calibration before:\n" +
-                                                 backups[0].path + "\nTo put it back, run:\n" +
-                                                 restore
-                                           : "\nThe device is unchanged: no restore is needed.";
-            EXPECT_EQ(outcome.Detail(), readBack.problem + advice);
-        }
-    }
+    EXPECT_EQ(outcome.result, readBack.result);
+    const std::vector<BackupListing> backups =
+        ListBackups(reach.bReal ? BackupFolder() : SimulatedBackupFolder());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(ListBackups(reach.bReal ? SimulatedBackupFolder() : BackupFolder()).size(), 0u);
+    const std::string restore =
+        VyrncalToName() + " restore throttle '" + backups[0].path + "'" + reach.commandEnd;
+    EXPECT_EQ(outcome.restoreCommand, restore);
+    const std::string advice = readBack.bRestoreAdvised
+                                   ? "\nBackup of the calibration before:\n" + backups[0].path +
+                                         "\nTo put it back, run:\n" + restore
+                                   : "\nThe device is unchanged: no restore is needed.";
+    EXPECT_EQ(outcome.Detail(), readBack.problem + advice);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadBacksAndReaches, GuardedWriteTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                             return std::string(test.param.readBack.name) + "_" +
+                                    test.param.reach.name;
+                         });
 
 }  // namespace
