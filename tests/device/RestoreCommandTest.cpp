@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
@@ -14,13 +12,21 @@ namespace {
 void MakeProgram(const std::filesystem::path& path, bool bExecutable) {
     std::filesystem::create_directories(path.parent_path());
     WriteFileBytes(path.string(), "#!/bin/sh\n");
-    chmod(path.c_str(), bExecutable ? 0755 : 0644);
+    namespace fs = std::filesystem;
+    fs::permissions(path, bExecutable ? fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec
+                                      : fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::others_read);
 }
 
 // Catches a restore command that names a vyrncal the user's shell does not
 // find (a source build puts none on PATH) or one that cannot run, and a
 // path in it that the shell would split or expand.
 TEST(RestoreCommandTest, NamesTheVyrncalThatRuns) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names programs by .exe and has no mode that makes a file run";
+#endif
     TempFolder folder;
     const std::filesystem::path root = folder.Path() / "it's here";
     MakeProgram(root / "bin" / "vyrncal", true);
