@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnCalibration/VyrnCalibrationDlg.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "VyrnCalibration/resource.h"
 #include "devicelink/Timing.h"
@@ -94,6 +96,27 @@ constexpr ui::AccessibleText kAccessibleTexts[] = {
     {IDC_STATUS_TEXT, nullptr, "Device state"},
 };
 
+// An axis as the reader thread keeps it: the captured range once the first
+// reading has come (before it the minimum stands above the maximum).
+ui::AxisBar LiveBar(const char* pszName, std::optional<uint16_t> reading, uint16_t wMin,
+                    uint16_t wMax) {
+    ui::AxisBar bar{QString::fromUtf8(pszName), reading};
+    if (wMin <= wMax) {
+        bar.captured = ui::ReadingSpan{wMin, wMax};
+    }
+    return bar;
+}
+
+// A dead zone of width readings around centre, kept inside the scale.
+ui::ReadingSpan AroundCentre(uint16_t wCentre, uint32_t width) {
+    const uint32_t half = width / 2;
+    return {static_cast<uint16_t>(wCentre > half ? wCentre - half : 0),
+            static_cast<uint16_t>(std::min<uint32_t>(wCentre + half, 0xFFFF))};
+}
+
+// The dead zones are given in units of 256 readings.
+constexpr uint32_t kDeadZoneUnit = 256;
+
 // Keeps the smallest and largest reading seen; an equal reading changes neither.
 void Track(std::atomic<uint16_t>& min, std::atomic<uint16_t>& max, uint16_t reading) {
     if (reading < min) {
@@ -115,18 +138,20 @@ CVyrnCalibrationDlg::CVyrnCalibrationDlg(HidBackend& backend, ui::UserPrompts& p
       // Every SPACE press moves one step on; the slew centres follow the
       // control until step 4 shows, so they hold where it rested after the
       // user let go of it at step 3.
-      m_Wizard(*this, *this, kThrottleProfile, IDC_STATUS_TEXT,
-               {{IDC_STEP1_TEXT, IDC_STEP1_PICTURE, {}, {}},
-                {IDC_STEP2_TEXT, IDC_STEP2_PICTURE, {}, {}},
-                {IDC_STEP3_TEXT, IDC_STEP3_PICTURE, {}, {}},
-                {IDC_STEP4_TEXT,
-                 IDC_STEP4_PICTURE,
-                 {},
-                 {{&m_wSlewXCentre, static_cast<size_t>(ThrottleAxis::SlewX)},
-                  {&m_wSlewYCentre, static_cast<size_t>(ThrottleAxis::SlewY)}}},
-                {IDC_STEP5_TEXT, IDC_STEP5_PICTURE, {}, {}},
-                {IDC_STEP6_TEXT, IDC_STEP6_PICTURE, {}, {}},
-                {IDC_STEP7_TEXT, 0, {}, {}}}) {
+      m_Wizard(
+          *this, *this, kThrottleProfile, IDC_STATUS_TEXT,
+          {{IDC_STEP1_TEXT, IDC_STEP1_PICTURE, {}, {}, [this] { return LeverReadings(false); }},
+           {IDC_STEP2_TEXT, IDC_STEP2_PICTURE, {}, {}, [this] { return SlewReadings(true); }},
+           {IDC_STEP3_TEXT, IDC_STEP3_PICTURE, {}, {}, [this] { return SlewReadings(false); }},
+           {IDC_STEP4_TEXT,
+            IDC_STEP4_PICTURE,
+            {},
+            {{&m_wSlewXCentre, static_cast<size_t>(ThrottleAxis::SlewX)},
+             {&m_wSlewYCentre, static_cast<size_t>(ThrottleAxis::SlewY)}},
+            [this] { return LeverReadings(true); }},
+           {IDC_STEP5_TEXT, IDC_STEP5_PICTURE, {}, {}, [this] { return LeverReadings(true); }},
+           {IDC_STEP6_TEXT, IDC_STEP6_PICTURE, {}, {}, [this] { return LeverReadings(true); }},
+           {IDC_STEP7_TEXT, 0, {}, {}, [this] { return ResultReadings(); }}}) {
     SetAccessibleTexts(kAccessibleTexts);
     // The statistics have their start values before any reader thread runs, so
     // that a calibration after a failed open computes from defined values.
@@ -153,6 +178,7 @@ bool CVyrnCalibrationDlg::OnInitDialog() {
     setWindowTitle(ui::ToQString(kThrottleToolTitle));
     LoadThrottleDefaults();
     DiscoverDevice();
+    m_sUnitSerial = DeviceSerial();
     m_Wizard.ShowConnectionStatus(false);
     return true;
 }
@@ -175,6 +201,7 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
+        m_sUnitSerial = DeviceSerial();
         m_Wizard.ShowConnectionStatus(true);
         return IsDeviceReady();
     };
@@ -209,7 +236,7 @@ void CVyrnCalibrationDlg::EndWizard() {
     ShowThrottleSummary();
     const std::string question = CapturedRangeQuestion(CaptureStats());
     if (!question.empty() && !AskYesNo(ui::ToQString(question), windowTitle())) {
-        BackToStep2();
+        BackToStep2(QStringLiteral("Nothing was written. Calibrate again from step 2."));
         return;
     }
     OnWriteCalibration();
@@ -233,19 +260,20 @@ void CVyrnCalibrationDlg::WatchForUnplug() {
     SetTimer(IDT_UNPLUG_WATCH, kUnplugTimerMs);
 }
 
-void CVyrnCalibrationDlg::BackToStep2() {
+void CVyrnCalibrationDlg::BackToStep2(const QString& status) {
     m_Wizard.BackToStep(2);
     // The walk starts again from what start-up left: the computation has
     // lowered the slew shift counts, and would lower them again. The reader
     // goes on meanwhile: a reading it is taking now may still count, which a
     // new sweep of the axes makes no matter.
     m_CalibrationData = m_StartRecord;
+    m_bResultReady = false;
     m_wSlewXCentre = m_wStartSlewXCentre;
     m_wSlewYCentre = m_wStartSlewYCentre;
     ResetCaptureStats();
     // Unplugged while the question was open, the status says so already.
     if (!m_bDeviceGone) {
-        m_Wizard.ShowStatus(QStringLiteral("Nothing was written. Calibrate again from step 2."));
+        m_Wizard.ShowStatus(status);
     }
 }
 
@@ -281,12 +309,28 @@ void CVyrnCalibrationDlg::LookForThrottleAgain() {
         return;
     }
     m_bDeviceGone = false;
+    // The statistics so far belong to the unit that went away: another one
+    // starts the walk again.
+    const std::string serial = DeviceSerial();
+    if (serial != m_sUnitSerial) {
+        const QString was =
+            m_sUnitSerial.empty() ? QStringLiteral("none") : QString::fromStdString(m_sUnitSerial);
+        const QString now =
+            serial.empty() ? QStringLiteral("none") : QString::fromStdString(serial);
+        m_sUnitSerial = serial;
+        BackToStep2(QStringLiteral("Another throttle was plugged in (serial number %1, not %2). "
+                                   "Calibrate it from step 2.")
+                        .arg(now, was));
+        return;
+    }
     m_Wizard.ShowConnectionStatus(true);
 }
 
 void CVyrnCalibrationDlg::ComputeThrottleCalibration() {
     // One copy of the statistics: the reader thread goes on updating them.
     CalculateThrottleCalibration(CaptureStats(), m_CalibrationData);
+    m_bResultReady = true;
+    m_Wizard.Readings().Refresh();
 }
 
 void CVyrnCalibrationDlg::ShowThrottleSummary() {
@@ -344,6 +388,67 @@ void CVyrnCalibrationDlg::OnReadEeprom() {
 
 void CVyrnCalibrationDlg::ShowDebugMessage(const std::string& text, const std::string& detail) {
     m_DeviceSteps.ShowDebugMessage(text, detail);
+}
+
+ui::Readings CVyrnCalibrationDlg::SlewReadings(bool bRange) const {
+    // Until step 4 the slew centres follow the control: they are its reading.
+    const auto reading = [this](uint16_t wValue) {
+        return m_bAxesSeen ? std::optional<uint16_t>(wValue) : std::nullopt;
+    };
+    ui::Readings readings{{LiveBar("Slew X", reading(m_wSlewXCentre), m_wSlewXMin, m_wSlewXMax),
+                           LiveBar("Slew Y", reading(m_wSlewYCentre), m_wSlewYMin, m_wSlewYMax)}};
+    if (!bRange) {
+        for (ui::AxisBar& bar : readings.bars) {
+            bar.captured.reset();
+        }
+    }
+    return readings;
+}
+
+ui::Readings CVyrnCalibrationDlg::LeverReadings(bool bTrim) const {
+    const auto reading = [this](uint16_t wValue) {
+        return m_bAxesSeen ? std::optional<uint16_t>(wValue) : std::nullopt;
+    };
+    ui::Readings readings{{LiveBar("Left lever", reading(m_wLTCur), m_wLTMin, m_wLTMax),
+                           LiveBar("Right lever", reading(m_wRTCur), m_wRTMin, m_wRTMax)}};
+    if (bTrim) {
+        readings.bars.push_back(LiveBar("Trim", reading(m_wTrimCur), m_wTrimMin, m_wTrimMax));
+    }
+    return readings;
+}
+
+ui::Readings CVyrnCalibrationDlg::ResultReadings() const {
+    if (!m_bResultReady) {
+        return {};
+    }
+    const ThrottleCalibrationData& r = m_CalibrationData;
+    const ThrottleCaptureStats stats = CaptureStats();
+    const auto axis = [](const char* pszName, uint16_t wMin, uint16_t wMax, uint16_t wCentre,
+                         ui::ReadingSpan deadZone, const char* pszCentreWord) {
+        ui::AxisBar bar = LiveBar(pszName, std::nullopt, wMin, wMax);
+        bar.centre = wCentre;
+        bar.centreWord = QString::fromUtf8(pszCentreWord);
+        bar.deadZone = deadZone;
+        return bar;
+    };
+    // A lever's dead zone lies above its lowest reading; the other axes' around their centres.
+    const auto fromMin = [](uint16_t wMin, uint8_t zone) {
+        return ui::ReadingSpan{
+            wMin, static_cast<uint16_t>(std::min<uint32_t>(wMin + zone * kDeadZoneUnit, 0xFFFF))};
+    };
+    ui::Readings readings{
+        {axis("Slew X", stats.wSlewXMin, stats.wSlewXMax, m_wSlewXCentre,
+              AroundCentre(m_wSlewXCentre, r.Standard_DZ_SX * kDeadZoneUnit), "centre"),
+         axis("Slew Y", stats.wSlewYMin, stats.wSlewYMax, m_wSlewYCentre,
+              AroundCentre(m_wSlewYCentre, r.Standard_DZ_SY * kDeadZoneUnit), "centre"),
+         axis("Left lever", stats.wLTMin, stats.wLTMax, stats.wLTCur,
+              fromMin(stats.wLTMin, r.Standard_DZ_LT), "idle"),
+         axis("Right lever", stats.wRTMin, stats.wRTMax, stats.wRTCur,
+              fromMin(stats.wRTMin, r.Standard_DZ_RT), "idle"),
+         axis("Trim", stats.wTrimMin, stats.wTrimMax, stats.wTrimCur,
+              AroundCentre(stats.wTrimCur, r.Standard_DZ_T * kDeadZoneUnit), "centre")}};
+    readings.bResult = true;
+    return readings;
 }
 
 void CVyrnCalibrationDlg::ResetCaptureStats() {

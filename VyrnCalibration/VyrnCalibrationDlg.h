@@ -90,8 +90,17 @@ protected:
     // Set before the open that brings a throttle back: its reader keeps the
     // statistics gathered so far.
     std::atomic<bool> m_bKeepStats{false};
+    // The serial number the throttle being calibrated reports; empty: none.
+    std::string m_sUnitSerial;
     // An input report with axes has arrived since the statistics started.
     std::atomic<bool> m_bAxesSeen{false};
+
+    // What the readings below the status line show at each step.
+    ui::Readings SlewReadings(bool bRange) const;
+    ui::Readings LeverReadings(bool bTrim) const;
+    // The calibration computed, once it is: ranges, centres and dead zones.
+    ui::Readings ResultReadings() const;
+    bool m_bResultReady = false;
 
 private:
     void ResetCaptureStats();
@@ -99,7 +108,8 @@ private:
     // The end of the wizard without a write: the unplug then ends the program.
     void EndWizardUnwritten(const QString& reason);
     void WatchForUnplug();
-    void BackToStep2();
+    // With status on the status line, unless the throttle is away.
+    void BackToStep2(const QString& status);
     void OnThrottleGone();
     void LookForThrottleAgain();
 };

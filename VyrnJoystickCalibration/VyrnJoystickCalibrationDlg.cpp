@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VyrnJoystickCalibration/VyrnJoystickCalibrationDlg.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "VyrnJoystickCalibration/resource.h"
 #include "devicelink/Timing.h"
@@ -69,6 +71,10 @@ constexpr struct {
 // is left, low Y up. All bounds are inclusive.
 constexpr uint16_t kCentreLow = 0x7C00, kCentreHigh = 0x8400;
 constexpr uint16_t kEndLow = 0x4000, kEndHigh = 0xC000;
+// The same as the zones the readings draw.
+constexpr ui::ReadingSpan kCentreZone{kCentreLow, kCentreHigh};
+constexpr ui::ReadingSpan kLowZone{0, kEndLow};
+constexpr ui::ReadingSpan kHighZone{kEndHigh, 0xFFFF};
 
 // What screen readers read: each step label its own text, each picture in
 // words what the user does at its step.
@@ -109,25 +115,32 @@ CVyrnJoystickCalibrationDlg::CVyrnJoystickCalibrationDlg(HidBackend& backend,
                      return x >= kCentreLow && x <= kCentreHigh && y >= kCentreLow &&
                             y <= kCentreHigh;
                  },
-                 {}},
+                 {},
+                 [this] { return StickReadings(kCentreZone, kCentreZone); }},
                 {IDC_STEP2_TEXT,
                  IDC_STEP2_PICTURE,
                  [this] { return m_wYCur <= kEndLow; },
                  {{&m_wXCentre, static_cast<size_t>(JoystickAxis::X)},
-                  {&m_wYCentre, static_cast<size_t>(JoystickAxis::Y)}}},
+                  {&m_wYCentre, static_cast<size_t>(JoystickAxis::Y)}},
+                 [this] { return StickReadings(std::nullopt, kLowZone); }},
                 {IDC_STEP3_TEXT,
                  IDC_STEP3_PICTURE,
                  [this] { return m_wXCur >= kEndHigh; },
-                 {{&m_wYMin, static_cast<size_t>(JoystickAxis::Y)}}},
+                 {{&m_wYMin, static_cast<size_t>(JoystickAxis::Y)}},
+                 [this] { return StickReadings(kHighZone, std::nullopt); }},
                 {IDC_STEP4_TEXT,
                  IDC_STEP4_PICTURE,
                  [this] { return m_wYCur >= kEndHigh; },
-                 {{&m_wXMax, static_cast<size_t>(JoystickAxis::X)}}},
+                 {{&m_wXMax, static_cast<size_t>(JoystickAxis::X)}},
+                 [this] { return StickReadings(std::nullopt, kHighZone); }},
                 {IDC_STEP5_TEXT,
                  IDC_STEP5_PICTURE,
                  [this] { return m_wXCur <= kEndLow; },
-                 {{&m_wYMax, static_cast<size_t>(JoystickAxis::Y)}}},
-                {IDC_STEP6_TEXT, 0, {}, {{&m_wXMin, static_cast<size_t>(JoystickAxis::X)}}}}) {
+                 {{&m_wYMax, static_cast<size_t>(JoystickAxis::Y)}},
+                 [this] { return StickReadings(kLowZone, std::nullopt); }},
+                {IDC_STEP6_TEXT, 0, {}, {{&m_wXMin, static_cast<size_t>(JoystickAxis::X)}}, [this] {
+                     return ResultReadings();
+                 }}}) {
     SetAccessibleTexts(kAccessibleTexts);
     // Defined values before any connection: a check after a failed open reads them.
     SetCaptureStartValues();
@@ -191,6 +204,38 @@ bool CVyrnJoystickCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& mess
 
 void CVyrnJoystickCalibrationDlg::ComputeJoystickCalibration() {
     CalculateJoystickCalibration(Captures(), m_CalibrationData);
+    m_bResultReady = true;
+    m_Wizard.Readings().Refresh();
+}
+
+ui::Readings CVyrnJoystickCalibrationDlg::StickReadings(
+    std::optional<ui::ReadingSpan> targetX, std::optional<ui::ReadingSpan> targetY) const {
+    ui::StickSquare stick;
+    stick.x = m_wXCur;
+    stick.y = m_wYCur;
+    stick.targetX = targetX;
+    stick.targetY = targetY;
+    return {{}, stick};
+}
+
+ui::Readings CVyrnJoystickCalibrationDlg::ResultReadings() const {
+    if (!m_bResultReady) {
+        return {};
+    }
+    // The crosshair marks the centre captured; the frame the ends reached.
+    ui::StickSquare stick;
+    stick.x = m_wXCentre;
+    stick.y = m_wYCentre;
+    stick.bShowReading = false;
+    stick.capturedX = ui::ReadingSpan{std::min<uint16_t>(m_wXMin, m_wXMax), m_wXMax};
+    stick.capturedY = ui::ReadingSpan{std::min<uint16_t>(m_wYMin, m_wYMax), m_wYMax};
+    const auto around = [half = m_CalibrationData.Center_Area / 2u](uint16_t wCentre) {
+        return ui::ReadingSpan{static_cast<uint16_t>(wCentre > half ? wCentre - half : 0),
+                               static_cast<uint16_t>(std::min<uint32_t>(wCentre + half, 0xFFFF))};
+    };
+    stick.centreAreaX = around(stick.x);
+    stick.centreAreaY = around(stick.y);
+    return {{}, stick, true};
 }
 
 GuardedWriteOutcome CVyrnJoystickCalibrationDlg::WriteJoystickCalibration() {
@@ -216,6 +261,7 @@ void CVyrnJoystickCalibrationDlg::RestartWizard() {
     m_Wizard.ReleaseSpace();
     // Nothing of the walk before carries over into the next one.
     m_CalibrationData = m_StartRecord;
+    m_bResultReady = false;
     m_Wizard.ShowFirstStep();
     CloseDevice();
     // No reader runs now: a search that finds nothing leaves no capture of

@@ -69,6 +69,13 @@ protected:
     // status line.
     DeviceWizard m_Wizard;
 
+    // The stick with the zone the step wants it in; after the computation
+    // the centre, the ends reached and the centre area.
+    ui::Readings StickReadings(std::optional<ui::ReadingSpan> targetX,
+                               std::optional<ui::ReadingSpan> targetY) const;
+    ui::Readings ResultReadings() const;
+    bool m_bResultReady = false;
+
 private:
     void SetCaptureStartValues();
     // Back to step 1 after the joystick went away, ready for the next one.

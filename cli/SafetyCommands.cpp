@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,8 +33,11 @@ void PrintChanges(const std::vector<FieldChange>& changes, const char* none) {
 // bytes, or the record loaded from a dump or defaults file as the tool
 // encodes it. The file is read once (a pipe has its bytes only once).
 // Nothing, with the reason on standard error, for a file that does not load,
-// sets no field of the device, or is a backup of the other device.
-std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file) {
+// sets no field of the device, or is a backup of the other device. bBackup
+// tells a backup from a dump or defaults file.
+std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, const char* file,
+                                                 bool& bBackup) {
+    bBackup = false;
     std::string text;
     if (!ReadWholeFile(file, text)) {
         if (errno == ETIMEDOUT) {
@@ -52,6 +56,7 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
             return std::nullopt;
         }
         const auto first = backup->bytes.begin() + (write.first - backup->area.first);
+        bBackup = true;
         return std::vector<uint8_t>(first, first + write.count);
     }
     if (StartsAsBackup(text)) {
@@ -69,6 +74,19 @@ std::optional<std::vector<uint8_t>> RestoreBytes(DeviceDescription& device, cons
     return device.WriteAreaImage();
 }
 
+// A yes typed on standard input; anything else, the end of the input too, is no.
+bool AskOnTerminal(const std::string& question) {
+    std::fprintf(stderr, "vyrncal: %s [y/N] ", question.c_str());
+    std::fflush(stderr);
+    char answer[16] = {};
+    if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+        std::fputc('\n', stderr);
+        return false;
+    }
+    const std::string word(answer, std::strcspn(answer, "\r\n"));
+    return word == "y" || word == "Y" || word == "yes";
+}
+
 // What the device holds now in area.
 std::optional<std::vector<uint8_t>> ReadArea(CommandLineLink& link, const EepromArea& area) {
     std::vector<uint8_t> bytes(area.count);
@@ -82,9 +100,11 @@ std::optional<std::vector<uint8_t>> ReadArea(CommandLineLink& link, const Eeprom
 }  // namespace
 
 int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const char* file,
-                       bool bDryRun) {
+                       bool bDryRun,
+                       const std::function<bool(const std::string& question)>& askToWrite) {
     return WithDevice(deviceName, [&](DeviceDescription& device) {
-        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
+        bool bBackup = false;
+        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file, bBackup);
         if (!bytes) {
             std::fprintf(stderr, "vyrncal: nothing written\n");
             return kExitFailed;
@@ -109,6 +129,18 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
                          "The device already holds this calibration.");
             return kExitDone;
         }
+        // A backup made of a blank device would erase the calibration.
+        if (bBackup &&
+            std::all_of(bytes->begin(), bytes->end(), [](uint8_t b) { return b == 0xFF; })) {
+            const std::string question = std::string(file) +
+                                         " holds an erased EEPROM: every byte is 0xFF. Write "
+                                         "it to the " +
+                                         device.Name() + " anyway?";
+            if (!(askToWrite ? askToWrite(question) : AskOnTerminal(question))) {
+                std::fprintf(stderr, "vyrncal: nothing written\n");
+                return kExitFailed;
+            }
+        }
         // The backup's read, made under the device's lock, also tells what
         // the restore changed: the device is read once, and no other writer
         // can come between that read and this write.
@@ -132,6 +164,10 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
                              outcome.Detail().c_str());
                 std::fprintf(stderr, "vyrncal: the calibration may be written only in part\n");
                 return kExitFailed;
+            case GuardedWriteOutcome::Result::Unchanged:
+                std::fprintf(stderr, "vyrncal: Cannot write EEPROM!\n%s\n",
+                             outcome.Detail().c_str());
+                return kExitFailed;
         }
         return kExitFailed;
     });
@@ -139,7 +175,8 @@ int RestoreCalibration(HidBackend& backend, std::string_view deviceName, const c
 
 int VerifyCalibration(HidBackend& backend, std::string_view deviceName, const char* file) {
     return WithDevice(deviceName, [&](DeviceDescription& device) {
-        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file);
+        bool bBackup = false;
+        const std::optional<std::vector<uint8_t>> bytes = RestoreBytes(device, file, bBackup);
         if (!bytes) {
             return kExitFailed;
         }
@@ -185,16 +222,20 @@ int ListCalibrationBackups() {
         std::fprintf(stderr, "vyrncal: %s\n", reason.c_str());
         return kExitFailed;
     }
-    const std::vector<BackupListing> backups = ListBackups(folder);
+    // Real devices' backups first; those of simulated and replayed devices
+    // after them, each line naming the device it was read from.
+    std::vector<BackupListing> backups = ListBackups(folder);
+    const std::vector<BackupListing> simulated = ListBackups(SimulatedBackupFolder());
+    backups.insert(backups.end(), simulated.begin(), simulated.end());
     if (backups.empty()) {
         std::printf("No backups in %s.\n", folder.c_str());
     }
     for (const BackupListing& backup : backups) {
         const std::string serial =
             backup.header.serialNumber ? HexValue(*backup.header.serialNumber, 4) : "-";
-        std::printf("%s  %-8s  %-23s  SerialNum %-10s  %s\n", backup.header.made.c_str(),
+        std::printf("%s  %-8s  %-23s  SerialNum %-10s  from %s  %s\n", backup.header.made.c_str(),
                     backup.header.device.c_str(), backup.header.program.c_str(), serial.c_str(),
-                    backup.path.c_str());
+                    PrintableText(backup.header.devicePath).c_str(), backup.path.c_str());
     }
     return kExitDone;
 }

@@ -6,6 +6,8 @@
 // functions below them take what it holds (the tests call them with a
 // simulated backend).
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 class HidBackend;
@@ -23,9 +25,12 @@ int RunBackups(const ParsedCommand& command);
 // Writes the device's calibration write area from file: a backup's own bytes,
 // or what the tool encodes from a dump or defaults file. A backup of what the
 // device holds comes first, the read-back check after; then the fields that
-// changed. bDryRun only prints what would change.
-int RestoreCalibration(HidBackend& backend, std::string_view device, const char* file,
-                       bool bDryRun);
+// changed. bDryRun only prints what would change. A backup whose bytes are
+// all 0xFF, what an erased EEPROM holds, is written only when askToWrite says
+// yes to the question it is given; without one, the user is asked on the
+// terminal.
+int RestoreCalibration(HidBackend& backend, std::string_view device, const char* file, bool bDryRun,
+                       const std::function<bool(const std::string& question)>& askToWrite = {});
 
 // 0 when the device's write area holds what a restore of file would write,
 // 1 with the fields that differ otherwise.

@@ -137,8 +137,9 @@ const CommandSpec kCommands[] = {
      RunDiff},
     {"backups", "", "", "list the backups made before every calibration write",
      "The backups in ${XDG_STATE_HOME:-~/.local/state}/vyrn-calibration/backups/, newest\n"
-     "first: when each was made, the device, the tool that made it, the throttle's\n"
-     "serial number and the file.\n",
+     "first, then those of simulated and replayed devices kept in its simulated/\n"
+     "folder: when each was made, the device, the tool that made it, the throttle's\n"
+     "serial number, the device it was read from and the file.\n",
      RunBackups},
     {"list", "", "--json", "list every attached throttle and joystick",
      "One line per device: its node, vendor:product, tool, name, serial (when it has\n"

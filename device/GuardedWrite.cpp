@@ -1,32 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/GuardedWrite.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "device/Backup.h"
 #include "device/DeviceLock.h"
+#include "device/RestoreCommand.h"
 #include "device/StatePaths.h"
 #include "devicelink/DeviceLink.h"
+#include "devicelink/Timing.h"
+#include "platform/sync/Event.h"
 
 namespace {
 
 constexpr std::size_t kDifferencesNamed = 5;
 
-// The path quoted for the shell, a quote in it too; simulated devices answer
-// only to vyrncal's --simulate.
-std::string RestoreCommand(const DeviceDescription& description, const std::string& devicePath,
-                           const std::string& backupPath) {
-    std::string quoted = "'";
-    for (const char c : backupPath) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    quoted += "'";
-    std::string command = std::string("vyrncal restore ") + description.Name() + " " + quoted;
-    if (devicePath.rfind("sim:", 0) == 0) {
-        command += " --simulate";
-    }
-    return command;
+// Backups of a simulated or replayed device go apart from real devices'.
+std::string BackupFolderOf(const DeviceLink& link) {
+    return link.ReachOptions().empty() ? BackupFolder() : SimulatedBackupFolder();
 }
 
 // Saves the backup of what the device holds now into outcome; false with the
@@ -46,13 +39,14 @@ bool BackUpDevice(DeviceLink& link, const GuardedWriteRequest& request,
         return false;
     }
     const std::optional<std::string> path =
-        SaveBackup(description, BackupFolder(), request.program, link.DevicePath(), before,
+        SaveBackup(description, BackupFolderOf(link), request.program, link.DevicePath(), before,
                    request.when != 0 ? request.when : std::time(nullptr), reason);
     if (!path) {
         return false;
     }
     outcome.backupPath = *path;
-    outcome.restoreCommand = RestoreCommand(description, link.DevicePath(), *path);
+    outcome.restoreCommand =
+        RestoreCommand(VyrncalToName(), description.Name(), *path, link.ReachOptions());
     outcome.dumpAreaBefore = std::move(before);
     return true;
 }
@@ -61,7 +55,9 @@ bool BackUpDevice(DeviceLink& link, const GuardedWriteRequest& request,
 
 std::string GuardedWriteOutcome::Detail() const {
     std::string detail = problem;
-    if (!backupPath.empty()) {
+    if (result == Result::Unchanged) {
+        detail += "\nThe device is unchanged: no restore is needed.";
+    } else if (!backupPath.empty()) {
         detail += "\nBackup of the calibration before:\n" + backupPath +
                   "\nTo put it back, run:\n" + restoreCommand;
     } else if (result != Result::NotWritten && result != Result::DeviceBusy) {
@@ -135,6 +131,8 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
         outcome.problem = "The calibration did not reach the device.";
         return outcome;
     }
+    // The device may take the time between two write commands over the last.
+    SleepMs(kWriteCommandGapMs);
     std::vector<std::uint8_t> after(count);
     if (!link.ReadEepromForCheck(request.address, count, after)) {
         outcome.result = GuardedWriteOutcome::Result::CheckFailed;
@@ -142,7 +140,18 @@ GuardedWriteOutcome WriteCalibrationGuarded(DeviceLink& link, const GuardedWrite
         return outcome;
     }
     outcome.problem = DescribeDifferences(request.address, request.bytes, after);
-    if (!outcome.problem.empty()) {
+    if (outcome.problem.empty()) {
+        return outcome;
+    }
+    const EepromArea dump = description.DumpArea();
+    if (outcome.dumpAreaBefore.size() == dump.count && dump.Contains(wanted) &&
+        std::equal(after.begin(), after.end(),
+                   outcome.dumpAreaBefore.begin() + (request.address - dump.first))) {
+        outcome.result = GuardedWriteOutcome::Result::Unchanged;
+        outcome.problem =
+            "The device did not take the calibration: it still holds what it "
+            "held before.";
+    } else {
         outcome.result = GuardedWriteOutcome::Result::CheckFailed;
     }
     return outcome;

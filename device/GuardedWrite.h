@@ -24,6 +24,7 @@ struct GuardedWriteOutcome {
         DeviceBusy,   // another program writes the device; nothing was written
         WriteFailed,  // the write did not go out whole
         CheckFailed,  // the read-back differs or the device did not answer it
+        Unchanged,    // the read-back shows what the device held before the write
     };
     Result result = Result::Written;
     std::string backupPath;  // empty when no backup was saved

@@ -44,6 +44,11 @@ std::string LockFolder() {
     return state.empty() ? state : state + "/locks";
 }
 
+std::string SimulatedBackupFolder() {
+    const std::string backups = BackupFolder();
+    return backups.empty() ? backups : backups + "/simulated";
+}
+
 bool MakePrivateFolder(const std::string& path, std::string& reason) {
     if (path.empty()) {
 #ifdef _WIN32

@@ -18,6 +18,10 @@ std::string BackupFolder();
 std::string SimulatedFolder();
 std::string LockFolder();
 
+// BackupFolder()/simulated: the backups of simulated and replayed devices,
+// kept apart so that no one takes them for a real device's.
+std::string SimulatedBackupFolder();
+
 // Creates path and the folders above it that are missing, each new one with
 // mode 0700: what lies there is the user's alone. True when path is a folder
 // afterwards that only the user may change, and so is every folder from the

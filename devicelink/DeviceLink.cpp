@@ -59,6 +59,15 @@ void DeviceLink::OnInputReport(std::span<const uint8_t> /*buffer*/, uint32_t /*b
 void DeviceLink::OnReaderStart() {}
 void DeviceLink::OnDeviceGone() {}
 void DeviceLink::OnDeviceOpened() {}
+
+std::string DeviceLink::DeviceSerial() const {
+    for (const HidDeviceInfo& device : m_backend.EnumerateDevices()) {
+        if (device.path == m_szDevicePath) {
+            return device.serial;
+        }
+    }
+    return {};
+}
 void DeviceLink::OnEepromRead(std::span<const uint8_t> /*bytes*/) {}
 
 void DeviceLink::DiscoverDevice() {

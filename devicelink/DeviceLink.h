@@ -73,6 +73,11 @@ public:
     bool IsConnected() const { return m_pInBuf != nullptr; }
     bool IsDeviceReady() const { return m_bDeviceReady; }
     const char* DevicePath() const { return m_szDevicePath; }
+    // The serial number the device found last reports; empty when it reports
+    // none or is no longer listed.
+    std::string DeviceSerial() const;
+    // How the other tools reach this device: see HidBackend::ReachOptions.
+    std::vector<std::string> ReachOptions() const { return m_backend.ReachOptions(); }
     const HidCaps& Caps() const { return m_HidCaps; }
     // errno of the last step that failed in the last open (kept for the
     // message that tells the user why); 0 when none did.

@@ -42,6 +42,7 @@ uint16_t SweepReading(uint32_t phase, uint32_t periodMs) {
 FirmwareModel::FirmwareModel(const DeviceProfile& profile, FirmwareOptions options)
     : m_profile(profile),
       m_reportLength(std::clamp<uint16_t>(options.reportLength, 2, kMaxModelReportLength)),
+      m_sSerial(options.serial),
       m_reportRateHz(options.reportRateHz) {
     for (auto& axis : m_axes) {
         axis = kCentre;

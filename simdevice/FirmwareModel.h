@@ -33,6 +33,7 @@ struct FirmwareOptions {
     // device contract; 2 to 1024 are taken, to try the programs outside it.
     uint16_t reportLength = 64;
     uint32_t reportRateHz = 1000;  // ordinary reports per second; 0: only when asked
+    std::string serial;            // the serial number the unit reports; empty: none
 };
 
 // The firmware both devices share: a report descriptor with a Joystick
@@ -50,6 +51,7 @@ public:
     explicit FirmwareModel(const DeviceProfile& profile, FirmwareOptions options = {});
 
     std::string Name() const override { return m_profile.pszName; }
+    std::string Serial() const override { return m_sSerial; }
     const DeviceProfile& Profile() const { return m_profile; }
     std::vector<uint8_t> ReportDescriptor() const override;
     HidAttributes Attributes() const override;
@@ -129,6 +131,7 @@ private:
 
     const DeviceProfile& m_profile;
     const uint16_t m_reportLength;
+    const std::string m_sSerial;
     std::array<std::atomic<uint16_t>, kMaxAxes> m_axes;
     std::atomic<uint32_t> m_reportRateHz;
     std::atomic<uint32_t> m_autoMotionPeriodMs{0};

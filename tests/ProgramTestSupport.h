@@ -56,6 +56,6 @@ inline int OnlyShown(const ui::DialogBase& dialog, std::span<const int> ids) {
 // The bytes of the one backup in the state folder; empty when there is not
 // exactly one.
 inline std::vector<uint8_t> OnlyBackupBytes() {
-    const std::vector<BackupListing> backups = ListBackups(BackupFolder());
+    const std::vector<BackupListing> backups = ListBackups(SimulatedBackupFolder());
     return backups.size() == 1 ? backups[0].header.bytes : std::vector<uint8_t>();
 }

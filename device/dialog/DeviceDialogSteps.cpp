@@ -45,6 +45,9 @@ QString OutcomeStatus(const GuardedWriteOutcome& outcome, const char* pszDeviceN
             return QStringLiteral("The calibration was not written.");
         case GuardedWriteOutcome::Result::CheckFailed:
             return QStringLiteral("The calibration did not read back as written.");
+        case GuardedWriteOutcome::Result::Unchanged:
+            return QStringLiteral("The %1 did not take the calibration; it is unchanged.")
+                .arg(QString::fromUtf8(pszDeviceName));
     }
     return {};
 }
@@ -72,7 +75,8 @@ GuardedWriteOutcome DeviceDialogSteps::WriteCalibration(uint32_t address,
     if (outcome.result == GuardedWriteOutcome::Result::DeviceBusy) {
         m_dialog.ShowMessage(ui::ToQString(outcome.problem), caption, ui::MessageIcon::Error);
     } else if (outcome.result == GuardedWriteOutcome::Result::WriteFailed ||
-               outcome.result == GuardedWriteOutcome::Result::CheckFailed) {
+               outcome.result == GuardedWriteOutcome::Result::CheckFailed ||
+               outcome.result == GuardedWriteOutcome::Result::Unchanged) {
         m_dialog.ShowMessage(QStringLiteral("Cannot write EEPROM!"), caption,
                              ui::MessageIcon::Error, ui::ToQString(outcome.Detail()));
     }

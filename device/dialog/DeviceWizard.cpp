@@ -16,7 +16,12 @@ DeviceWizard::DeviceWizard(ui::DialogBase& dialog, DeviceLink& link, const Devic
       m_link(link),
       m_profile(profile),
       m_nStatusId(nStatusId),
-      m_steps(std::move(steps)) {}
+      m_steps(std::move(steps)),
+      m_pReadings(new ui::ReadingsView(dialog, nStatusId)) {}
+
+void DeviceWizard::ShowCurrentReadings() {
+    m_pReadings->SetSource(m_steps[static_cast<std::size_t>(CurrentStep()) - 1].readings);
+}
 
 void DeviceWizard::ShowFirstStep() {
     const auto later = std::span(m_steps).subspan(1);
@@ -28,13 +33,19 @@ void DeviceWizard::ShowFirstStep() {
     for (const WizardStep& step : later) {
         m_dialog.HideControl(step.nPicture);
     }
+    ShowCurrentReadings();
 }
 
 void DeviceWizard::BackToStep(int n) {
+    // From any step: the picture of the one left goes too.
+    for (const WizardStep& step : m_steps) {
+        m_dialog.HideControl(step.nPicture);
+    }
     for (std::size_t i = static_cast<std::size_t>(n); i < m_steps.size(); ++i) {
         m_dialog.HideControl(m_steps[i].nLabel);
     }
     m_dialog.ShowControl(m_steps[static_cast<std::size_t>(n) - 1].nPicture);
+    ShowCurrentReadings();
 }
 
 int DeviceWizard::CurrentStep() const {
@@ -67,6 +78,7 @@ DeviceWizard::Move DeviceWizard::TakeStep() {
         m_dialog.ShowControl(next.nPicture);
     }
     m_dialog.ShowControl(next.nLabel);
+    ShowCurrentReadings();
     return current + 1 == m_steps.size() ? Move::Ended : Move::Moved;
 }
 

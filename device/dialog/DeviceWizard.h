@@ -24,6 +24,7 @@
 
 #include "device/DeviceProfile.h"
 #include "platform/ui/DialogBase.h"
+#include "platform/ui/ReadingsView.h"
 #include "platform/ui/WizardKeys.h"
 
 class DeviceLink;
@@ -41,6 +42,9 @@ struct WizardStep {
     std::function<bool()> pass;  // the check on SPACE; empty: none
     // The captures that stop following the readings when nLabel shows.
     std::vector<WizardFollow> follows;
+    // The axes shown below the status line while the step is current; empty:
+    // none. The last step's are the calibration's result.
+    ui::ReadingsSource readings = {};
 };
 
 class DeviceWizard {
@@ -52,11 +56,16 @@ public:
 
     // Step 1 shown with its picture, every later label and picture hidden.
     void ShowFirstStep();
+    // Shows the current step's readings; after a change a dialog makes to
+    // what they read.
+    void ShowCurrentReadings();
     // Back to step n (2 or later) of a walk: the later labels hidden, step n's
-    // picture shown.
+    // picture shown and no other.
     void BackToStep(int n);
     // 1 to the number of steps, from the labels' visibility.
     int CurrentStep() const;
+    // The current step's readings below the status line.
+    ui::ReadingsView& Readings() { return *m_pReadings; }
 
     // The SPACE latch of the key rules; see ui::ClassifyWizardKey.
     ui::WizardKey ClassifyKey(const ui::KeyMessage& message, bool bDeviceKnown,
@@ -97,6 +106,8 @@ private:
     const int m_nStatusId;
     const std::vector<WizardStep> m_steps;
     ui::SpaceLatch m_bSpaceHeld;
+    ui::ReadingsView* m_pReadings;  // owned by the dialog
+
     // Counts the opens, so that word of an unplug from a reader that has since
     // been closed is not taken for the present connection. Read by the reader
     // thread that tells of the unplug.

@@ -79,7 +79,8 @@ struct HidDeviceInfo {
     uint16_t bus = 0;
     std::string name;
     std::string phys;
-    // The serial number string, where the system tells it beside the IDs.
+    // The serial number the device reports (its HID unique id, where the
+    // system tells it beside the IDs); empty when it reports none.
     std::string serial;
 };
 
@@ -100,6 +101,10 @@ public:
     // Opens a device for reading and writing; null with osError set when that
     // fails (ENOENT once the device is gone, EACCES without the right, ...).
     virtual std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) = 0;
+
+    // The command-line options by which another of the tools reaches these
+    // same devices ("--simulate", "--replay" FILE); none for the system's.
+    virtual std::vector<std::string> ReachOptions() const { return {}; }
 };
 
 // What the device link keeps of an open device's report descriptor.

@@ -28,7 +28,15 @@ public:
     explicit AccessiblePicture(QWidget* picture);
 };
 
-// Lets Qt make an AccessiblePicture for each ui::SvgPicture. Installed once.
+// Lets Qt make an AccessiblePicture for each ui::SvgPicture, and the
+// notification of Announce. Installed once.
 void InstallAccessiblePictures();
+
+// Has screen readers speak text now, while the keyboard focus stays where it
+// is. An alert of a label does not reach every reader (Qt's AT-SPI bridge
+// passes on no alert, and a changed description is refused); an object of
+// the notification role that appears is spoken by all of them. window keeps
+// one such object, a pixel in its corner, shown anew for each text.
+void Announce(QWidget& window, const QString& text);
 
 }  // namespace ui

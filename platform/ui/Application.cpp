@@ -41,6 +41,10 @@ void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFile
     QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QApplication::setApplicationName(QString::fromUtf8(pszApplicationName));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(pszDesktopFileName));
+    // The program ends when its dialog does: not when some other window
+    // (the device panel, a message box) happens to close last, as can
+    // happen when a compositor takes the panel away.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void RunAfterFirstPaint(QWidget& window, std::function<void()> action) {

@@ -175,6 +175,15 @@ void DialogBase::TellStepShown() {
     setAccessibleDescription(label->accessibleName());
     QAccessibleEvent alert(label, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+    // Spoken: the step, then what its picture shows (shown before the label).
+    QString spoken = label->accessibleName();
+    for (const AccessibleText& text : m_accessibleTexts) {
+        if (ControlKindOf(text.nId) == ControlKind::Picture && IsControlVisible(text.nId) &&
+            text.pszDescription != nullptr) {
+            spoken += QLatin1Char(' ') + QString::fromUtf8(text.pszDescription);
+        }
+    }
+    Announce(*this, spoken);
 }
 
 bool DialogBase::ShowControl(int nId) {

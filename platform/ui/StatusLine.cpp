@@ -36,6 +36,7 @@ bool SetStatusText(DialogBase& dialog, int nId, const QString& text) {
     QAccessible::updateAccessibility(&nameChanged);
     QAccessibleEvent alert(label, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+    Announce(dialog, text);
     return true;
 }
 

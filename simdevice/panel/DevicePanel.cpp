@@ -8,6 +8,12 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace {
+
+constexpr int kGap = 12;  // between the tool's window and the panel
+
+}  // namespace
+
 DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
                          int nFirstAddress, int nCount)
     : m_backend(backend),
@@ -67,13 +73,12 @@ void DevicePanel::PlaceBeside(QWidget& window) {
     window.adjustSize();
     adjustSize();
     const QRect available = window.screen()->availableGeometry();
-    constexpr int gap = 12;
     const int left =
-        available.left() + std::max(0, (available.width() - window.width() - gap - width()) / 2);
+        available.left() + std::max(0, (available.width() - window.width() - kGap - width()) / 2);
     const int top = available.top() +
                     std::max(0, (available.height() - std::max(window.height(), height())) / 2);
     window.move(left, top);
-    move(left + window.frameGeometry().width() + gap, top);
+    move(left + window.frameGeometry().width() + kGap, top);
     m_pTool = &window;
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         show();
@@ -86,14 +91,11 @@ void DevicePanel::PlaceBeside(QWidget& window) {
     // and no keyboard, shown once the dialog is, at the right of the dialog's
     // window as Qt now has it (a shown window's own place is unknown to it).
     setWindowFlags(windowFlags() | Qt::ToolTip);
+    m_bPopup = true;
     window.winId();
     winId();
     windowHandle()->setTransientParent(window.windowHandle());
-    const auto showBeside = [this, &window] {
-        const QRect frame = window.windowHandle()->frameGeometry();
-        move(frame.right() + 1 + gap, frame.top());
-        show();
-    };
+    const auto showBeside = [this] { ShowBesideTool(); };
     if (window.isVisible()) {
         showBeside();
         return;
@@ -109,11 +111,33 @@ void DevicePanel::PlaceBeside(QWidget& window) {
 }
 
 void DevicePanel::closeEvent(QCloseEvent* event) {
-    // A tool whose device panel is gone can no longer be worked.
-    if (m_pTool) {
-        m_pTool->close();
-    }
     QWidget::closeEvent(event);
+    if (m_pTool == nullptr) {
+        return;
+    }
+    // The popup has no close box: the compositor took it away, as it takes
+    // popups away when another window (a message box) comes up. The tool
+    // goes on, and the panel comes back when the dialog has the keyboard
+    // again.
+    if (m_bPopup) {
+        disconnect(m_comeBack);
+        m_comeBack =
+            connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+                if (m_pTool && focused == m_pTool->windowHandle()) {
+                    disconnect(m_comeBack);
+                    ShowBesideTool();
+                }
+            });
+        return;
+    }
+    // A tool whose device panel is gone can no longer be worked.
+    m_pTool->close();
+}
+
+void DevicePanel::ShowBesideTool() {
+    const QRect frame = m_pTool->windowHandle()->frameGeometry();
+    move(frame.right() + 1 + kGap, frame.top());
+    show();
 }
 
 QPushButton* DevicePanel::AddButton(QLayout* layout, const QString& text,

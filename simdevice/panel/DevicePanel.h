@@ -34,11 +34,13 @@ public:
     // Shows the panel to the right of the window, the two centred on the screen;
     // in a Wayland session as a popup of the window, which stays beside it.
     // The panel belongs to that window's tool from then on: closing the panel
-    // closes the window.
+    // closes the window; a popup that the compositor takes away comes back.
     void PlaceBeside(QWidget& window);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // At the right of the tool's window as Qt has it now.
+    void ShowBesideTool();
 
     // Where a device's panel adds its axis controls, above the plug switch.
     QVBoxLayout* AxisArea() const { return m_pAxisArea; }
@@ -67,5 +69,7 @@ private:
     QLabel* m_pEepromCaption;
     EepromView* m_pEeprom;
     QTimer m_refresh;
-    QPointer<QWidget> m_pTool;  // the window the panel was placed beside
+    QPointer<QWidget> m_pTool;           // the window the panel was placed beside
+    bool m_bPopup = false;               // a Wayland popup of that window
+    QMetaObject::Connection m_comeBack;  // shows the popup again once the tool has the keyboard
 };

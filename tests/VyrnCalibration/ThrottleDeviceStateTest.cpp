@@ -184,3 +184,55 @@ TEST_F(ThrottleDialogTest, UnplugWhileTheRangeQuestionIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches the statistics of one throttle carried over into the calibration
+// of another plugged in in its place (its ranges and centres would be
+// wrong), and the same throttle plugged in again made to start over.
+TEST_F(ThrottleDialogTest, AnotherThrottleStartsAgainAtStep2TheSameGoesOn) {
+    const struct {
+        const char* serial;
+        int steps;  // shown after the replug
+        const char* status;
+    } cases[] = {
+        {"A1", 4, "Throttle connected. Device node: "},
+        {"B2", 2,
+         "Another throttle was plugged in (serial number B2, not A1). Calibrate it from "
+         "step 2."},
+        {"", 2,
+         "Another throttle was plugged in (serial number none, not A1). Calibrate it "
+         "from step 2."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        WriteDefaults(kWorkedDefaults);
+        Plug({.serial = "A1"});
+        Start();
+        for (int step = 1; step <= 3; ++step) {
+            MoveForStep(step);
+            Space();
+        }
+        MoveForStep(4);
+        ASSERT_EQ(StepsShown(), 4);
+        ASSERT_TRUE(m_bench->Unplug());
+        ASSERT_TRUE(WaitUntil([&] { return !m_dialog->IsConnected(); }));
+        m_model = std::make_shared<ThrottleModel>(FirmwareOptions{.serial = c.serial});
+        ASSERT_TRUE(m_bench->Replug(m_model));
+        ASSERT_TRUE(WaitUntil([&] { return m_dialog->IsConnected(); }));
+        EXPECT_EQ(StepsShown(), c.steps);
+        EXPECT_TRUE(Status().startsWith(QString::fromUtf8(c.status))) << Status().toStdString();
+        const ThrottleCaptureStats stats = m_dialog->CaptureStats();
+        if (c.steps == 2) {
+            EXPECT_EQ(PictureShown(), kPictures[1]);
+            EXPECT_GT(stats.wSlewXMin, 0x0300);  // the first unit's sweep is gone
+        } else {
+            EXPECT_EQ(stats.wSlewXMin, 0x0300);
+            EXPECT_EQ(stats.wLTMin, 0x0500);
+        }
+        m_dialog.reset();
+        ASSERT_TRUE(m_bench->Unplug());
+    }
+}
+
+}  // namespace

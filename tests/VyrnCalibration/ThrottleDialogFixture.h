@@ -44,6 +44,7 @@ inline constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_ST
 // The dialog with its capture step and statistics open to the tests.
 class TestThrottleDlg : public SequencedDialog<CVyrnCalibrationDlg> {
 public:
+    using CVyrnCalibrationDlg::m_Wizard;
     using CVyrnCalibrationDlg::m_wSlewXCentre;
     using CVyrnCalibrationDlg::m_wSlewYCentre;
     using CVyrnCalibrationDlg::OnReaderStart;

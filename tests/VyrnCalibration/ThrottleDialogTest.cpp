@@ -195,6 +195,75 @@ TEST_F(ThrottleDialogTest, CaptureFromCraftedReports) {
     EXPECT_EQ(m_dialog->m_wSlewXCentre, 0x9000);
 }
 
+// Catches live readings that show another axis than the step is about, lag
+// behind or drop the range captured so far, and a result picture whose
+// ranges, centres or dead zones are not the calibration's: the worked
+// example walked SPACE by SPACE.
+TEST_F(ThrottleDialogTest, ReadingsFollowTheCapturesAndTheResultShowsTheCalibration) {
+    WriteDefaults(kWorkedDefaults);
+    Plug();
+    Start();
+    ui::ReadingsView& view = m_dialog->m_Wizard.Readings();
+    const auto names = [&] {
+        QStringList shown;
+        for (const ui::AxisBar& bar : view.Shown().bars) {
+            shown.append(bar.name);
+        }
+        return shown.join(QLatin1Char(','));
+    };
+    // Waits against a deadline for the view's own refresh, not a call of the test.
+    const auto shows = [&](size_t bar, uint16_t reading, ui::ReadingSpan captured) {
+        return WaitUntil([&] {
+            const std::vector<ui::AxisBar>& bars = view.Shown().bars;
+            return bars.size() > bar && bars[bar].reading == reading &&
+                   bars[bar].captured == captured;
+        });
+    };
+    EXPECT_EQ(names(), QStringLiteral("Left lever,Right lever"));
+    Space();
+    EXPECT_EQ(names(), QStringLiteral("Slew X,Slew Y"));
+    Move({{Axis::SlewX, 0x0300}, {Axis::SlewY, 0x0280}});
+    EXPECT_TRUE(shows(0, 0x0300, {0x0300, 0x8000}));
+    Move({{Axis::SlewX, 0xFD00}, {Axis::SlewY, 0xFC80}});
+    EXPECT_TRUE(shows(1, 0xFC80, {0x0280, 0xFC80}));
+    Space();
+    MoveForStep(3);
+    EXPECT_TRUE(WaitUntil([&] { return view.Shown().bars.at(0).reading == 0x8123; }));
+    EXPECT_FALSE(view.Shown().bars[0].captured);
+    for (int step = 4; step <= 6; ++step) {
+        Space();
+        EXPECT_EQ(names(), QStringLiteral("Left lever,Right lever,Trim"));
+        MoveForStep(step);
+    }
+    EXPECT_TRUE(shows(2, 0x7F80, {0x0200, 0xFE00}));
+    Space();
+    ASSERT_TRUE(WaitUntil([&] { return view.Shown().bResult; }));
+
+    const ui::Readings& result = view.Shown();
+    ASSERT_EQ(names(), QStringLiteral("Slew X,Slew Y,Left lever,Right lever,Trim"));
+    // Standard_DZ_SX = 2, _SY = 2, _LT = 3, _RT = 4, _T = 1: units of 256 readings.
+    const struct {
+        ui::ReadingSpan captured;
+        uint16_t centre;
+        ui::ReadingSpan deadZone;
+    } expected[] = {
+        {{0x0300, 0xFD00}, 0x8123, {0x8023, 0x8223}}, {{0x0280, 0xFC80}, 0x7EDC, {0x7DDC, 0x7FDC}},
+        {{0x0500, 0xFA00}, 0xE000, {0x0500, 0x0800}}, {{0x0480, 0xF980}, 0xDF00, {0x0480, 0x0880}},
+        {{0x0200, 0xFE00}, 0x7F80, {0x7F00, 0x8000}},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(result.bars[i].name.toStdString());
+        EXPECT_FALSE(result.bars[i].reading);
+        EXPECT_EQ(result.bars[i].captured, expected[i].captured);
+        EXPECT_EQ(result.bars[i].centre, expected[i].centre);
+        EXPECT_EQ(result.bars[i].deadZone, expected[i].deadZone);
+    }
+    EXPECT_EQ(view.accessibleDescription(), ui::DescribeReadings(result));
+    EXPECT_TRUE(view.accessibleDescription().contains(
+        QStringLiteral("Left lever: captured 2 to 98 %, idle at 88 %, dead zone 2 to 3 %")))
+        << view.accessibleDescription().toStdString();
+}
+
 class ThrottleDumpTest : public ThrottleDialogTest {
 protected:
     void SetUp() override {

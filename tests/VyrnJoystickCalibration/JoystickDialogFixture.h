@@ -35,6 +35,7 @@ inline constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_ST
 
 class TestJoystickDlg : public SequencedDialog<CVyrnJoystickCalibrationDlg> {
 public:
+    using CVyrnJoystickCalibrationDlg::m_Wizard;
     using CVyrnJoystickCalibrationDlg::m_wXCur;
     using CVyrnJoystickCalibrationDlg::m_wYCur;
     using SequencedDialog::SequencedDialog;

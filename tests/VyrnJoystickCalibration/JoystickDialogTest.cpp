@@ -113,6 +113,49 @@ TEST_F(JoystickDialogTest, CaptureFollowsTheSteps) {
     EXPECT_EQ(c.wXMin, 0xE000);
 }
 
+// Catches a crosshair that does not follow the stick, a target zone that is
+// not the step's check, and a result picture whose centre, ends or centre
+// area are not the calibration's.
+TEST_F(JoystickDialogTest, CrosshairFollowsTheStickAndTheResultShowsTheCalibration) {
+    WriteDefaults("Center_Area = 0x1000;");
+    Plug();
+    Start();
+    ui::ReadingsView& view = m_dialog->m_Wizard.Readings();
+    const auto stickAt = [&](uint16_t x, uint16_t y) {
+        return WaitUntil([&] {
+            const std::optional<ui::StickSquare>& stick = view.Shown().stick;
+            return stick && stick->x == x && stick->y == y;
+        });
+    };
+    const struct {
+        uint16_t x, y;
+        std::optional<ui::ReadingSpan> targetX, targetY;
+    } steps[] = {
+        {0x8010, 0x7FF0, ui::ReadingSpan{0x7C00, 0x8400}, ui::ReadingSpan{0x7C00, 0x8400}},
+        {0x8000, 0x0100, std::nullopt, ui::ReadingSpan{0, 0x4000}},
+        {0xFF00, 0x8000, ui::ReadingSpan{0xC000, 0xFFFF}, std::nullopt},
+        {0x8000, 0xFE00, std::nullopt, ui::ReadingSpan{0xC000, 0xFFFF}},
+        {0x0200, 0x8000, ui::ReadingSpan{0, 0x4000}, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(StepsShown());
+        Stick(step.x, step.y);
+        EXPECT_TRUE(stickAt(step.x, step.y));
+        EXPECT_EQ(view.Shown().stick->targetX, step.targetX);
+        EXPECT_EQ(view.Shown().stick->targetY, step.targetY);
+        Space();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return view.Shown().bResult; }));
+    const ui::StickSquare& result = *view.Shown().stick;
+    EXPECT_EQ(result.x, 0x8010);
+    EXPECT_EQ(result.y, 0x7FF0);
+    EXPECT_EQ(result.capturedX, (ui::ReadingSpan{0x0200, 0xFF00}));
+    EXPECT_EQ(result.capturedY, (ui::ReadingSpan{0x0100, 0xFE00}));
+    EXPECT_EQ(result.centreAreaX, (ui::ReadingSpan{0x7810, 0x8810}));
+    EXPECT_EQ(result.centreAreaY, (ui::ReadingSpan{0x77F0, 0x87F0}));
+    EXPECT_EQ(view.accessibleDescription(), ui::DescribeReadings(view.Shown()));
+}
+
 // Catches auto-repeat running several steps, and other keys or Enter and
 // Escape acting while a joystick is known; without one, Escape ends the dialog.
 TEST_F(JoystickDialogTest, KeysWhileAJoystickIsKnownAndWithout) {

@@ -77,7 +77,7 @@ TEST_P(RestoreTest, PutsBackABackupByteForByte) {
     // A restore of a defaults file changes the write area only, and backs up first.
     ASSERT_EQ(RestoreCalibration(bench.backend, device.name, defaults.c_str(), false), kExitDone);
     const auto restored = bench.model->Eeprom();
-    std::vector<BackupListing> backups = ListBackups(BackupFolder());
+    std::vector<BackupListing> backups = ListBackups(SimulatedBackupFolder());
     ASSERT_EQ(backups.size(), 1u);
     const std::string firstBackup = backups[0].path;
     for (size_t address = 0; address < kEepromSize; ++address) {
@@ -91,14 +91,14 @@ TEST_P(RestoreTest, PutsBackABackupByteForByte) {
     // --dry-run writes nothing and makes no backup.
     ASSERT_EQ(RestoreCalibration(bench.backend, device.name, firstBackup.c_str(), true), kExitDone);
     EXPECT_EQ(bench.model->Eeprom(), restored);
-    EXPECT_EQ(ListBackups(BackupFolder()).size(), 1u);
+    EXPECT_EQ(ListBackups(SimulatedBackupFolder()).size(), 1u);
 
     // The backup puts back exactly what was there.
     ASSERT_EQ(RestoreCalibration(bench.backend, device.name, firstBackup.c_str(), false),
               kExitDone);
     EXPECT_EQ(bench.model->Eeprom(), bench.original);
     EXPECT_EQ(VerifyCalibration(bench.backend, device.name, firstBackup.c_str()), kExitDone);
-    EXPECT_EQ(ListBackups(BackupFolder()).size(), 2u);
+    EXPECT_EQ(ListBackups(SimulatedBackupFolder()).size(), 2u);
 
     // A backup of the other device, or one whose bytes are not all there, is
     // refused, and nothing is written.
@@ -144,7 +144,7 @@ TEST_P(RestoreTest, ReadsTheDeviceOnceBeforeItWrites) {
                   kExitDone);
         EXPECT_EQ(readCommandsBeforeTheWrite(), device.dumpAreaReadCommands);
     }
-    EXPECT_EQ(ListBackups(BackupFolder()).size(), 1u);
+    EXPECT_EQ(ListBackups(SimulatedBackupFolder()).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, RestoreTest, ::testing::ValuesIn(kDevices),
@@ -189,6 +189,49 @@ TEST(RestoreThrottleTest, FailsWhenTheWriteDoesNotArriveOrNoBackupCanBeMade) {
     EXPECT_EQ(bench.model->EepromWriteCounts(), (std::array<uint32_t, kEepromSize>{}));
 }
 
+// Catches a restore that puts an erased EEPROM's bytes (all 0xFF, as a
+// backup made of a blank or freshly flashed device holds them) back without
+// asking, or writes although the user said no.
+TEST(RestoreThrottleTest, AsksBeforeWritingAnErasedCalibration) {
+    Bench bench("throttle");
+    std::array<uint8_t, kEepromSize> erased{};
+    erased.fill(0xFF);
+    bench.model->PresetEeprom(0, erased);
+    const std::string defaults = bench.folder.File("defaults.txt");
+    WriteFileBytes(defaults, kDevices[0].defaults);
+    const auto never = [](const std::string&) -> bool {
+        ADD_FAILURE() << "asked about a calibration that is not erased";
+        return false;
+    };
+    ASSERT_EQ(RestoreCalibration(bench.backend, "throttle", defaults.c_str(), false, never),
+              kExitDone);
+    const std::vector<BackupListing> backups = ListBackups(SimulatedBackupFolder());
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string erasedBackup = backups[0].path;
+
+    std::vector<std::string> questions;
+    const auto answer = [&](bool bYes) {
+        return [&questions, bYes](const std::string& question) {
+            questions.push_back(question);
+            return bYes;
+        };
+    };
+    bench.model->ClearCounters();
+    EXPECT_EQ(
+        RestoreCalibration(bench.backend, "throttle", erasedBackup.c_str(), false, answer(false)),
+        kExitFailed);
+    EXPECT_EQ(bench.model->EepromWriteCounts(), (std::array<uint32_t, kEepromSize>{}));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("erased EEPROM"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find(erasedBackup), std::string::npos) << questions[0];
+
+    EXPECT_EQ(
+        RestoreCalibration(bench.backend, "throttle", erasedBackup.c_str(), false, answer(true)),
+        kExitDone);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(bench.model->Eeprom(), erased);
+}
+
 // Catches a guarded write that lets a request reach outside the device's
 // calibration write area: it must write nothing at all.
 TEST(GuardedWriteTest, WritesNothingOutsideTheWriteArea) {
@@ -207,7 +250,7 @@ TEST(GuardedWriteTest, WritesNothingOutsideTheWriteArea) {
             return 0;
         });
         EXPECT_EQ(bench.model->EepromWriteCounts(), (std::array<uint32_t, kEepromSize>{}));
-        EXPECT_TRUE(ListBackups(BackupFolder()).empty());
+        EXPECT_TRUE(ListBackups(SimulatedBackupFolder()).empty());
     }
 }
 

@@ -206,15 +206,16 @@ const std::vector<HostileCase>& Cases() {
         // sits where a backup named after it would first be saved.
         {"a link planted for the backup's temporary file",
          [](Scene& s) {
-             fs::create_directories(s.backups);
+             fs::create_directories(s.backups / "simulated");
              WriteFileBytes(s.folder.File("victim.txt"), "the user's own file");
          },
-         "ln -s ../../../victim.txt state/vyrn-calibration/backups/.partial-$$-throttle.txt; "
+         "ln -s ../../../../victim.txt "
+         "state/vyrn-calibration/backups/simulated/.partial-$$-throttle.txt; "
          "exec $VYRNCAL restore throttle center.txt --simulate",
          0, "Restored",
          [](Scene& s) {
              EXPECT_EQ(ReadFileBytes(s.folder.File("victim.txt")), "the user's own file");
-             EXPECT_EQ(ListBackups(s.backups.string()).size(), 1u);
+             EXPECT_EQ(ListBackups((s.backups / "simulated").string()).size(), 1u);
          }},
         {"a link planted as the simulated EEPROM",
          [](Scene& s) {
@@ -235,7 +236,7 @@ const std::vector<HostileCase>& Cases() {
         {"a backup with CR LF line ends",
          [](Scene& s) { WriteFileBytes(s.eeprom, ReadFileBytes(s.folder.File("center.eeprom"))); },
          "$VYRNCAL restore throttle erased.txt --simulate >/dev/null && "
-         "sed 's/$/\\r/' state/vyrn-calibration/backups/*.txt > crlf.txt && "
+         "sed 's/$/\\r/' state/vyrn-calibration/backups/simulated/*.txt > crlf.txt && "
          "$VYRNCAL restore throttle crlf.txt --simulate",
          0, "Restored",
          [](Scene& s) { EXPECT_EQ(s.Eeprom(), ReadFileBytes(s.folder.File("center.eeprom"))); }},
@@ -253,7 +254,7 @@ const std::vector<HostileCase>& Cases() {
              // Every calibration that was on the device and replaced is in a
              // backup, once; the last one written is on the device.
              std::multiset<unsigned> replaced;
-             for (const BackupListing& backup : ListBackups(s.backups.string())) {
+             for (const BackupListing& backup : ListBackups((s.backups / "simulated").string())) {
                  replaced.insert(s.CenterAreaOf(
                      std::string(backup.header.bytes.begin(), backup.header.bytes.end())));
              }

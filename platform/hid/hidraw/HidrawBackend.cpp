@@ -255,6 +255,7 @@ std::vector<HidDeviceInfo> HidrawBackend::EnumerateDevices() {
         if (uevent) {
             info.name = UeventValue(*uevent, "HID_NAME").value_or("");
             info.phys = UeventValue(*uevent, "HID_PHYS").value_or("");
+            info.serial = UeventValue(*uevent, "HID_UNIQ").value_or("");
         }
         const auto descriptorFile = ReadWholeFile(hidDevice / "report_descriptor");
         HidDescriptor descriptor;

@@ -26,6 +26,7 @@ public:
     std::vector<HidDeviceInfo> EnumerateDevices() override;
     std::vector<HidDeviceInfo> EnumerateGameControllers() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
+    std::vector<std::string> ReachOptions() const override { return m_inner.ReachOptions(); }
 
     // Writes a comment line: what a person or a test marks in the recording.
     void Comment(std::string_view text);

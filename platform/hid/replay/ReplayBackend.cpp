@@ -143,9 +143,10 @@ void RecordingPlayer::Run() {
     }
 }
 
-ReplayBackend::ReplayBackend(const Recording& recording)
+ReplayBackend::ReplayBackend(const Recording& recording, std::string recordingPath)
     : m_recordedBus(recording.bus),
       m_sRecordedPhys(recording.phys),
+      m_sRecordingPath(std::move(recordingPath)),
       m_player(recording),
       m_id(m_simulated.Attach(m_player.Model(),
                               {"replay:" + (recording.phys.empty() ? std::string("device")

@@ -70,17 +70,22 @@ private:
 // ended the device is unplugged.
 class ReplayBackend : public HidBackend {
 public:
-    explicit ReplayBackend(const Recording& recording);
+    // recordingPath names the recording in the options that replay it again.
+    explicit ReplayBackend(const Recording& recording, std::string recordingPath = {});
     ~ReplayBackend() override;
 
     std::vector<HidDeviceInfo> EnumerateDevices() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
+    std::vector<std::string> ReachOptions() const override {
+        return {"--replay", m_sRecordingPath};
+    }
 
     RecordingPlayer& Player() { return m_player; }
 
 private:
     const uint16_t m_recordedBus;
     const std::string m_sRecordedPhys;
+    const std::string m_sRecordingPath;
     SimHidBackend m_simulated;
     RecordingPlayer m_player;
     SimHidBackend::DeviceId m_id;

@@ -2,6 +2,7 @@
 #include "platform/hid/replay/TracedBackend.h"
 
 #include <cstring>
+#include <filesystem>
 
 bool TracedBackend::SetUp(HidBackend& own, const std::string& replayPath,
                           const std::string& recordPath, std::string madeBy,
@@ -14,7 +15,11 @@ bool TracedBackend::SetUp(HidBackend& own, const std::string& replayPath,
             message = "cannot replay " + DescribeRecordingError(replayPath, error);
             return false;
         }
-        m_replay = std::make_unique<ReplayBackend>(recording);
+        // Absolute, so that a command shown to the user works from any folder.
+        std::error_code pathError;
+        const std::filesystem::path absolute = std::filesystem::absolute(replayPath, pathError);
+        m_replay =
+            std::make_unique<ReplayBackend>(recording, pathError ? replayPath : absolute.string());
         m_backend = m_replay.get();
     }
     if (!recordPath.empty()) {

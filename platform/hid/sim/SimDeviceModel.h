@@ -25,6 +25,8 @@ public:
 
     // Short name for listings and default paths ("throttle").
     virtual std::string Name() const = 0;
+    // The serial number the device reports; empty: none.
+    virtual std::string Serial() const { return {}; }
 
     virtual std::vector<uint8_t> ReportDescriptor() const = 0;
     virtual HidAttributes Attributes() const = 0;

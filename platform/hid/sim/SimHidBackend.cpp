@@ -409,6 +409,7 @@ std::vector<HidDeviceInfo> SimHidBackend::EnumerateDevices() {
         info.bus = kSimBus;
         info.name = device->model->Name();
         info.phys = device->path;
+        info.serial = device->model->Serial();
         HidDescriptor descriptor;
         if (ParseReportDescriptor(device->model->ReportDescriptor(), descriptor)) {
             info.usagePage = descriptor.usagePage;

@@ -74,6 +74,7 @@ public:
 
     std::vector<HidDeviceInfo> EnumerateDevices() override;
     std::unique_ptr<HidDevice> Open(const std::string& path, int& osError) override;
+    std::vector<std::string> ReachOptions() const override { return {"--simulate"}; }
 
 private:
     struct Device;

@@ -20,6 +20,7 @@
 #include "calfile/TestSupport.h"
 #include "device/Backup.h"
 #include "device/DeviceLock.h"
+#include "device/RestoreCommand.h"
 #include "device/StatePaths.h"
 #include "platform/hid/sim/SimHidBackend.h"
 #include "platform/ui/QtTestEnvironment.h"
@@ -153,8 +154,10 @@ std::unique_ptr<Tool> MakeTool(const std::string& name) {
 
 const Fault kFaults[] = {
     {"Healthy", 64, [](FirmwareModel&, uint8_t) {}, false, false, nullptr, nullptr, true},
+    // Still what the backup holds: nothing to restore.
     {"WritesIgnored", 64, [](FirmwareModel& m, uint8_t) { m.SetIgnoreWrites(true); }, false, false,
-     nullptr, "do not hold what was written.", false},
+     nullptr, "The device did not take the calibration: it still holds what it held before.",
+     false},
     {"OneByteStoredWrongly", 64,
      [](FirmwareModel& m, uint8_t first) { m.SetMisstoredAddress(first + 5); }, false, false,
      nullptr, "does not hold what was written.", true},
@@ -236,7 +239,7 @@ TEST_P(GuardedCalibrationTest, BackupBeforeAndReadBackAfterTheWrite) {
         EXPECT_TRUE(questions.empty());
     }
 
-    const std::vector<BackupListing> backups = ListBackups(BackupFolder());
+    const std::vector<BackupListing> backups = ListBackups(SimulatedBackupFolder());
     const bool bBackedUp = c.fault.question == nullptr;
     ASSERT_EQ(backups.size(), bBackedUp ? 1u : 0u);
     if (bBackedUp) {
@@ -259,15 +262,21 @@ TEST_P(GuardedCalibrationTest, BackupBeforeAndReadBackAfterTheWrite) {
         EXPECT_EQ(failures[0].caption, tool->Title());
         EXPECT_EQ(failures[0].icon, ui::MessageIcon::Error);
         const QStringList lines = failures[0].detail.split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 5);
         EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.fault.problem)))
             << lines[0].toStdString();
-        const QString path = QString::fromStdString(backups.at(0).path);
-        EXPECT_EQ(lines[1], QStringLiteral("Backup of the calibration before:"));
-        EXPECT_EQ(lines[2], path);
-        EXPECT_EQ(lines[3], QStringLiteral("To put it back, run:"));
-        EXPECT_EQ(lines[4], QStringLiteral("vyrncal restore %1 '%2' --simulate")
-                                .arg(QString::fromUtf8(device.Name()), path));
+        if (!c.fault.bWriteAreaChanged) {
+            EXPECT_EQ(lines, QStringList({lines[0], QStringLiteral("The device is unchanged: no "
+                                                                   "restore is needed.")}));
+        } else {
+            ASSERT_EQ(lines.size(), 5);
+            const QString path = QString::fromStdString(backups.at(0).path);
+            EXPECT_EQ(lines[1], QStringLiteral("Backup of the calibration before:"));
+            EXPECT_EQ(lines[2], path);
+            EXPECT_EQ(lines[3], QStringLiteral("To put it back, run:"));
+            EXPECT_EQ(lines[4], QStringLiteral("%1 restore %2 '%3' --simulate")
+                                    .arg(QString::fromStdString(VyrncalToName()),
+                                         QString::fromUtf8(device.Name()), path));
+        }
     } else {
         EXPECT_TRUE(failures.empty()) << failures[0].detail.toStdString();
     }

@@ -4,6 +4,7 @@
 #include "TestDialog.h"
 
 #include "platform/ui/QtUserPrompts.h"
+#include "platform/ui/StatusLine.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -110,6 +111,47 @@ TEST(Accessibility, AStepChangeAlertsTheNewStepAndLeavesTheFocus) {
         EXPECT_TRUE(events.Of(QAccessible::Focus).empty());
         EXPECT_EQ(QApplication::focusWidget(), focused);
     }
+}
+
+// The notification a step change or a status change shows for screen
+// readers to speak; none while nothing was announced.
+QWidget* Announcement(QWidget& window) {
+    return window.findChild<QWidget*>(QStringLiteral("announcement"), Qt::FindDirectChildrenOnly);
+}
+
+TEST(Accessibility, StepAndStatusChangesAreAnnouncedAsNotifications) {
+    // Catches a step change that readers which drop alerts never speak (no
+    // notification shown), one that speaks the step without what its picture
+    // shows, a status change left unspoken, and an announcement that takes
+    // the keyboard focus.
+    const bool bListens = ScreenReaderListens();
+    ui::ScriptedUserPrompts prompts;
+    uitest::TestDialog dialog(prompts);
+    dialog.SetAccessibleTexts(kTexts);
+    dialog.StartModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QWidget* const focused = QApplication::focusWidget();
+    dialog.HideControl(kWidePicture);
+
+    AccessibleEventRecorder events;
+    dialog.HideControl(kStepTwo);
+    QWidget* announcement = Announcement(dialog);
+    ASSERT_NE(announcement, nullptr);
+    EXPECT_TRUE(announcement->isVisible());
+    EXPECT_EQ(AccessibleTextsOf(announcement).role, QAccessible::Notification);
+    EXPECT_EQ(AccessibleTextsOf(announcement).name,
+              kStepOneText + QStringLiteral(" Couple the two levers."));
+    if (bListens) {
+        bool bShown = false;
+        for (const AccessibleEventSeen& seen : events.Of(QAccessible::ObjectShow)) {
+            bShown = bShown || seen.object == announcement;
+        }
+        EXPECT_TRUE(bShown);
+    }
+
+    EXPECT_TRUE(ui::SetStatusText(dialog, kLongText, QStringLiteral("Throttle unplugged.")));
+    EXPECT_EQ(AccessibleTextsOf(announcement).name, QStringLiteral("Throttle unplugged."));
+    EXPECT_EQ(QApplication::focusWidget(), focused);
 }
 
 TEST(Accessibility, MessageBoxIsReadWithItsTextAndDetail) {
