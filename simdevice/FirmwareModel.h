@@ -33,7 +33,7 @@ struct FirmwareOptions {
     // device contract; 2 to 1024 are taken, to try the programs outside it.
     uint16_t reportLength = 64;
     uint32_t reportRateHz = 1000;  // ordinary reports per second; 0: only when asked
-    std::string serial;            // the serial number the unit reports; empty: none
+    std::string serial = {};       // the serial number the unit reports; empty: none
 };
 
 // The firmware both devices share: a report descriptor with a Joystick

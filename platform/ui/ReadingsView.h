@@ -29,26 +29,26 @@ struct ReadingSpan {
 
 struct AxisBar {
     QString name;
-    std::optional<std::uint16_t> reading;  // none: the axis is not read now
-    std::optional<ReadingSpan> captured;   // none before the first reading
-    std::optional<std::uint16_t> centre;
+    std::optional<std::uint16_t> reading;      // none: the axis is not read now
+    std::optional<ReadingSpan> captured = {};  // none before the first reading
+    std::optional<std::uint16_t> centre = {};
     QString centreWord = QStringLiteral("centre");  // what the centre mark is, in words
-    std::optional<ReadingSpan> deadZone;
+    std::optional<ReadingSpan> deadZone = {};
     bool operator==(const AxisBar&) const = default;
 };
 
 struct StickSquare {
-    std::uint16_t x = 0x8000, y = 0x8000;         // low X is left, low Y up
-    std::optional<ReadingSpan> targetX, targetY;  // the zone the step wants
-    std::optional<ReadingSpan> capturedX, capturedY;
-    std::optional<ReadingSpan> centreAreaX, centreAreaY;
+    std::uint16_t x = 0x8000, y = 0x8000;                   // low X is left, low Y up
+    std::optional<ReadingSpan> targetX = {}, targetY = {};  // the zone the step wants
+    std::optional<ReadingSpan> capturedX = {}, capturedY = {};
+    std::optional<ReadingSpan> centreAreaX = {}, centreAreaY = {};
     bool bShowReading = true;  // false: the crosshair marks the centre captured
     bool operator==(const StickSquare&) const = default;
 };
 
 struct Readings {
     std::vector<AxisBar> bars;
-    std::optional<StickSquare> stick;
+    std::optional<StickSquare> stick = {};
     // The calibration computed: screen readers are told every number.
     bool bResult = false;
     bool operator==(const Readings&) const = default;
