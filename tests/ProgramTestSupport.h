@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "device/Backup.h"
@@ -56,6 +57,11 @@ inline int OnlyShown(const ui::DialogBase& dialog, std::span<const int> ids) {
 // The bytes of the one backup in the state folder; empty when there is not
 // exactly one.
 inline std::vector<uint8_t> OnlyBackupBytes() {
-    const std::vector<BackupListing> backups = ListBackups(SimulatedBackupFolder());
+    // A simulated device's backups are kept apart from a real one's; the
+    // device of the kernel tests is a real one to the tools.
+    std::vector<BackupListing> backups = ListBackups(SimulatedBackupFolder());
+    for (BackupListing& backup : ListBackups(BackupFolder())) {
+        backups.push_back(std::move(backup));
+    }
     return backups.size() == 1 ? backups[0].header.bytes : std::vector<uint8_t>();
 }
