@@ -6,11 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fileio/PrivateFolder.h"
+#include "fileio/PrivateFolderSystem.h"
 
-namespace {
+namespace private_folder {
 
-// Why folder cannot hold the user's state, with what to do; empty when it can.
+const char* const kSeparators = "/";
+
+std::size_t FirstSearchFrom(const std::string&) {
+    return 1;
+}
+
+bool CreateFolder(const std::string& folder, std::string& reason) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = "cannot create " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 // Below the top a symbolic link is never followed: whoever could plant it
 // would choose where the state goes.
 std::string RefusalOf(const std::string& folder, bool bTop) {
@@ -38,28 +51,4 @@ std::string RefusalOf(const std::string& folder, bool bTop) {
     return {};
 }
 
-}  // namespace
-
-bool EnsurePrivateFolder(const std::string& path, const std::string& top, std::string& reason) {
-    if (path.empty()) {
-        reason = "no folder for it";
-        return false;
-    }
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            reason = "cannot create " + part + ": " + std::strerror(errno);
-            return false;
-        }
-        if (part.size() >= top.size()) {
-            if (std::string refusal = RefusalOf(part, part.size() == top.size());
-                !refusal.empty()) {
-                reason = std::move(refusal);
-                return false;
-            }
-        }
-        if (slash == std::string::npos) {
-            return true;
-        }
-    }
-}
+}  // namespace private_folder

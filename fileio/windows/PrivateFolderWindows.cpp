@@ -7,11 +7,30 @@
 
 #include <cstring>
 
-#include "fileio/PrivateFolder.h"
+#include "fileio/PrivateFolderSystem.h"
 #include "platform/os/WideText.h"
 #include "platform/os/WindowsErrors.h"
 
-namespace {
+namespace private_folder {
+
+const char* const kSeparators = "\\/";
+
+// Past the first separator, the one after the drive or the share.
+std::size_t FirstSearchFrom(const std::string& path) {
+    const std::size_t first = path.find_first_of(kSeparators);
+    return first == std::string::npos ? 0 : first + 1;
+}
+
+bool CreateFolder(const std::string& folder, std::string& reason) {
+    // A folder above that exists may still refuse its creation as denied.
+    const DWORD error =
+        CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_SUCCESS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
+        reason = "cannot create " + folder + ": " + std::strerror(ErrnoOfWindowsError(error));
+        return false;
+    }
+    return true;
+}
 
 std::string RefusalOf(const std::string& folder, bool bTop) {
     const DWORD attributes = GetFileAttributesW(WideFromUtf8(folder).c_str());
@@ -27,36 +46,4 @@ std::string RefusalOf(const std::string& folder, bool bTop) {
     return {};
 }
 
-}  // namespace
-
-bool EnsurePrivateFolder(const std::string& path, const std::string& top, std::string& reason) {
-    if (path.empty()) {
-        reason = "no folder for it";
-        return false;
-    }
-    // Every folder from the first one below the drive or share down to path.
-    const std::size_t first = path.find_first_of("\\/");
-    for (std::size_t separator =
-             path.find_first_of("\\/", first == std::string::npos ? 0 : first + 1);
-         ; separator = path.find_first_of("\\/", separator + 1)) {
-        const std::string part = path.substr(0, separator);
-        // A folder above that exists may still refuse its creation as denied.
-        const DWORD error =
-            CreateDirectoryW(WideFromUtf8(part).c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
-        if (error != ERROR_SUCCESS && error != ERROR_ALREADY_EXISTS &&
-            error != ERROR_ACCESS_DENIED) {
-            reason = "cannot create " + part + ": " + std::strerror(ErrnoOfWindowsError(error));
-            return false;
-        }
-        if (part.size() >= top.size()) {
-            if (std::string refusal = RefusalOf(part, part.size() == top.size());
-                !refusal.empty()) {
-                reason = std::move(refusal);
-                return false;
-            }
-        }
-        if (separator == std::string::npos) {
-            return true;
-        }
-    }
-}
+}  // namespace private_folder
