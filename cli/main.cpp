@@ -59,6 +59,14 @@ std::string Wrapped(std::string_view text) {
     return wrapped + line + "\n";
 }
 
+// The options of the commands that talk to a device; verb is what the
+// command does to it.
+std::string DeviceOptionsHelp(const std::string& verb) {
+    return "  --simulate       " + verb + " the simulated device instead\n" +
+           "  --replay=FILE    " + verb + " the device recorded in FILE instead\n" +
+           "  --record=FILE    record every report to and from the device in FILE\n";
+}
+
 const std::string kImageHelp =
     Wrapped(
         "FILE is loaded as the tool loads its defaults file and the bytes it stands for are "
@@ -72,10 +80,7 @@ const std::string kDumpHelp =
     Wrapped("Reads the device's calibration area (" + Areas(&DeviceProfile::dumpArea) +
             ") and saves it as OUT in the format of the defaults file. The lines the EEPROM "
             "does not hold come from the defaults file in the working directory.") +
-    "\n"
-    "  --simulate       read a simulated device instead\n"
-    "  --replay=FILE    read the device recorded in FILE instead\n"
-    "  --record=FILE    record every report to and from the device in FILE\n";
+    "\n" + DeviceOptionsHelp("read");
 
 const std::string kRestoreHelp =
     Wrapped("Writes the device's calibration area (" + Areas(&DeviceProfile::writeArea) +
@@ -86,20 +91,15 @@ const std::string kRestoreHelp =
             "load and a backup of the other device are refused. Exit status 1 when nothing or "
             "not everything was written (the message says which).") +
     "\n"
-    "  --dry-run        only list the fields that would change: no backup, no write\n"
-    "  --simulate       write to the simulated device instead\n"
-    "  --replay=FILE    write to the device recorded in FILE instead\n"
-    "  --record=FILE    record every report to and from the device in FILE\n";
+    "  --dry-run        only list the fields that would change: no backup, no write\n" +
+    DeviceOptionsHelp("write to");
 
 const std::string kVerifyHelp =
     Wrapped("Exit status 0 when the device's calibration area (" +
             Areas(&DeviceProfile::writeArea) +
             ") holds what a restore of FILE would write there; 1 with the fields that differ "
             "(device -> file) otherwise.") +
-    "\n"
-    "  --simulate       check the simulated device instead\n"
-    "  --replay=FILE    check the device recorded in FILE instead\n"
-    "  --record=FILE    record every report to and from the device in FILE\n";
+    "\n" + DeviceOptionsHelp("check");
 
 const CommandSpec kCommands[] = {
     {"check", "throttle|joystick FILE", "--strict --hex",
