@@ -101,6 +101,23 @@ const std::string kVerifyHelp =
             "(device -> file) otherwise.") +
     "\n" + DeviceOptionsHelp("check");
 
+#ifdef _WIN32
+// Windows has no driver, rule or device node of ours to check.
+constexpr const char* kDoctorHelp =
+    "Checks for each attached device whether this user can open it now or another\n"
+    "program holds it, and a second device of the same kind. Each check is a line\n"
+    "with ok or problem; after a problem, what to do.\n"
+    "Exit status 0 when a device is attached and every attached one is usable.\n";
+#else
+constexpr const char* kDoctorHelp =
+    "Checks in turn the hidraw driver, the udev rule of the tools, and for each\n"
+    "attached device its node, its uaccess tag, whether this user can read and\n"
+    "write it now (and whether you are logged in at the computer or only\n"
+    "remotely), other programs holding it open, and a second device of the same\n"
+    "kind. Each check is a line with ok or problem; after a problem, what to do.\n"
+    "Exit status 0 when a device is attached and every attached one is usable.\n";
+#endif
+
 const CommandSpec kCommands[] = {
     {"check", "throttle|joystick FILE", "--strict --hex",
      "list every field of FILE as the tool loads it, and what the load passes over",
@@ -151,13 +168,7 @@ const CommandSpec kCommands[] = {
      "          as \\ufffd\n",
      RunList},
     {"doctor", "", "", "check everything a tool needs to use the device, and say what to do",
-     "Checks in turn the hidraw driver, the udev rule of the tools, and for each\n"
-     "attached device its node, its uaccess tag, whether this user can read and\n"
-     "write it now (and whether you are logged in at the computer or only\n"
-     "remotely), other programs holding it open, and a second device of the same\n"
-     "kind. Each check is a line with ok or problem; after a problem, what to do.\n"
-     "Exit status 0 when a device is attached and every attached one is usable.\n",
-     RunDoctor},
+     kDoctorHelp, RunDoctor},
     {"watch", "throttle|joystick", "--simulate", "show the live readings of the device's axes",
      "On a terminal, one line per axis: its name, the raw reading in hex, a bar, and\n"
      "the lowest and highest reading so far, redrawn 40 times a second; q or Ctrl-C\n"
