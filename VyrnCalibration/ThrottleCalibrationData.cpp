@@ -78,7 +78,7 @@ static_assert(std::ranges::all_of(kWrittenFields, [](const ImageField& entry) {
 
 constexpr std::size_t kFwChecksumOffset = 0;
 constexpr std::size_t kFwChecksumBytes = 3;
-constexpr std::size_t kSerialNumOffset = 3;
+constexpr std::size_t kSerialNumOffset = kThrottleSerialNumAddress;
 constexpr std::size_t kSlewXCentreOffset = 30;
 constexpr std::size_t kSlewYCentreOffset = 32;
 

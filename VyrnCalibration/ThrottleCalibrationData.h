@@ -15,6 +15,11 @@
 #include "calfile/CalibrationFile.h"
 #include "calfile/CalibrationKeys.h"
 
+// Where the unit's serial number lies in the EEPROM: four bytes, high byte
+// first, which no calibration write touches.
+inline constexpr std::uint32_t kThrottleSerialNumAddress = 3;
+inline constexpr std::uint32_t kThrottleSerialNumBytes = 4;
+
 // Suffixes: SX and SY the slew control's axes, T the trim wheel, LT and RT the
 // left and right levers; in MultInit_ a trailing P is an axis's positive side,
 // N its negative side.

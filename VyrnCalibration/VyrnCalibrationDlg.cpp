@@ -7,6 +7,7 @@
 
 #include "VyrnCalibration/resource.h"
 #include "devicelink/Timing.h"
+#include "platform/ByteOrder.h"
 #include "platform/ui/SvgPicture.h"
 #include "platform/ui/Utf8.h"
 
@@ -178,7 +179,7 @@ bool CVyrnCalibrationDlg::OnInitDialog() {
     setWindowTitle(ui::ToQString(kThrottleToolTitle));
     LoadThrottleDefaults();
     DiscoverDevice();
-    m_sUnitSerial = DeviceSerial();
+    NoteUnit();
     m_Wizard.ShowConnectionStatus(false);
     return true;
 }
@@ -201,7 +202,7 @@ void CVyrnCalibrationDlg::LoadThrottleDefaults() {
 bool CVyrnCalibrationDlg::PreTranslateMessage(const ui::KeyMessage& message) {
     const auto search = [this] {
         DiscoverDevice();
-        m_sUnitSerial = DeviceSerial();
+        NoteUnit();
         m_Wizard.ShowConnectionStatus(true);
         return IsDeviceReady();
     };
@@ -311,19 +312,68 @@ void CVyrnCalibrationDlg::LookForThrottleAgain() {
     m_bDeviceGone = false;
     // The statistics so far belong to the unit that went away: another one
     // starts the walk again.
-    const std::string serial = DeviceSerial();
-    if (serial != m_sUnitSerial) {
-        const QString was =
-            m_sUnitSerial.empty() ? QStringLiteral("none") : QString::fromStdString(m_sUnitSerial);
-        const QString now =
-            serial.empty() ? QStringLiteral("none") : QString::fromStdString(serial);
-        m_sUnitSerial = serial;
-        BackToStep2(QStringLiteral("Another throttle was plugged in (serial number %1, not %2). "
-                                   "Calibrate it from step 2.")
-                        .arg(now, was));
+    const QString why = WhyAnotherUnit();
+    if (!why.isEmpty()) {
+        BackToStep2(why);
         return;
     }
     m_Wizard.ShowConnectionStatus(true);
+}
+
+void CVyrnCalibrationDlg::NoteUnit() {
+    m_sUnitSerial = DeviceSerial();
+    m_nUnitSerialNum = kNoSerialNum;
+    // Asked for without waiting: a throttle that does not answer holds up
+    // nothing, and the axes read meanwhile all count.
+    if (m_sUnitSerial.empty()) {
+        RequestEepromBytes(kThrottleSerialNumAddress);
+    }
+}
+
+void CVyrnCalibrationDlg::OnRequestedEepromBytes(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= kThrottleSerialNumBytes) {
+        m_nUnitSerialNum =
+            GetUnsigned(bytes.first(kThrottleSerialNumBytes), kThrottleProfile.byteOrder);
+    }
+}
+
+QString CVyrnCalibrationDlg::WhyAnotherUnit() {
+    const QString another = QStringLiteral(
+        "Another throttle was plugged in (serial number %1, not %2). Calibrate it from step 2.");
+    const std::string serial = DeviceSerial();
+    if (!serial.empty() || !m_sUnitSerial.empty()) {
+        if (serial == m_sUnitSerial) {
+            return {};
+        }
+        const auto named = [](const std::string& s) {
+            return s.empty() ? QStringLiteral("none") : QString::fromStdString(s);
+        };
+        const QString why = another.arg(named(serial), named(m_sUnitSerial));
+        NoteUnit();
+        return why;
+    }
+    // Neither reports one: the serial numbers in their EEPROMs tell them apart.
+    // The throttle is back and the user waits for it: this read may wait.
+    std::array<uint8_t, kThrottleSerialNumBytes> bytes{};
+    const int64_t was = m_nUnitSerialNum;
+    const int64_t now =
+        ReadEepromForCheck(kThrottleSerialNumAddress, kThrottleSerialNumBytes, bytes)
+            ? int64_t{GetUnsigned(bytes, kThrottleProfile.byteOrder)}
+            : kNoSerialNum;
+    m_nUnitSerialNum = now;
+    if (was == kNoSerialNum || now == kNoSerialNum) {
+        return QStringLiteral(
+            "The throttle gave no serial number, so it may be another one. Calibrate it from "
+            "step 2.");
+    }
+    if (now == was) {
+        return {};
+    }
+    // As the calibration files write it.
+    const auto hex = [](int64_t n) {
+        return QString::asprintf("0x%.8X", static_cast<unsigned>(n));
+    };
+    return another.arg(hex(now), hex(was));
 }
 
 void CVyrnCalibrationDlg::ComputeThrottleCalibration() {

@@ -44,6 +44,7 @@ protected:
     void OnReaderStart() override;
     void OnDeviceOpened() override;
     void OnDeviceGone() override;
+    void OnRequestedEepromBytes(std::span<const uint8_t> bytes) override;
     void ShowDebugMessage(const std::string& text, const std::string& detail) override;
 
     void LoadThrottleDefaults();
@@ -92,6 +93,10 @@ protected:
     std::atomic<bool> m_bKeepStats{false};
     // The serial number the throttle being calibrated reports; empty: none.
     std::string m_sUnitSerial;
+    // Its EEPROM's serial number, asked for when it reports none; written by
+    // the reader thread with the reply, kNoSerialNum until one has come.
+    static constexpr int64_t kNoSerialNum = -1;
+    std::atomic<int64_t> m_nUnitSerialNum{kNoSerialNum};
     // An input report with axes has arrived since the statistics started.
     std::atomic<bool> m_bAxesSeen{false};
 
@@ -112,4 +117,9 @@ private:
     void BackToStep2(const QString& status);
     void OnThrottleGone();
     void LookForThrottleAgain();
+    // Notes which throttle the connection just opened is.
+    void NoteUnit();
+    // Why the throttle plugged in again is not the one being calibrated;
+    // empty when it is.
+    QString WhyAnotherUnit();
 };

@@ -46,6 +46,14 @@ uint32_t MillisecondsSince(uint32_t start) {
     return MillisecondClock() - start;
 }
 
+// A read command for the EEPROM bytes from address on; the rest stays zero.
+void SetReadCommand(std::span<uint8_t> command, uint8_t address) {
+    command[0] = kCommandReportId;
+    command[kCommandCodeOffset] = kReadCommand;
+    command[kAddressOffset] = address;
+    command[kCountOffset] = kReadCommandFlag;
+}
+
 }  // namespace
 
 DeviceLink::DeviceLink(HidBackend& backend, uint32_t vendorProductWord)
@@ -69,6 +77,7 @@ std::string DeviceLink::DeviceSerial() const {
     return {};
 }
 void DeviceLink::OnEepromRead(std::span<const uint8_t> /*bytes*/) {}
+void DeviceLink::OnRequestedEepromBytes(std::span<const uint8_t> /*data*/) {}
 
 void DeviceLink::DiscoverDevice() {
     CloseDevice();
@@ -178,6 +187,8 @@ void DeviceLink::CloseDevice() {
     // Whatever the wait said, nothing the thread touches is released before it
     // has ended; the stop wakes a waiting read at once, so this is quick.
     m_hReaderThread.join();
+    // A reply still awaited would come on this file, which goes now.
+    m_bRequestAwaited = false;
     m_hDevice.reset();
     m_hStoppedEvent.reset();
     m_hStopEvent.reset();
@@ -228,8 +239,12 @@ void DeviceLink::ReaderThreadProc() {
         }
         if (result.Done()) {
             std::copy(buffer.begin(), buffer.end(), m_pInBuf.get());
-            OnInputReport(std::span<const uint8_t>(m_pInBuf.get(), length),
-                          std::min(result.bytes, length));
+            const uint32_t bytes = std::min(result.bytes, length);
+            if (bytes > kDataOffset && buffer[0] == kReplyReportId &&
+                m_bRequestAwaited.exchange(false)) {
+                OnRequestedEepromBytes(buffer.subspan(kDataOffset, bytes - kDataOffset));
+            }
+            OnInputReport(std::span<const uint8_t>(m_pInBuf.get(), length), bytes);
             if (!firstReportPassed) {
                 firstReportPassed = true;
                 m_hFirstReportEvent.Set();
@@ -358,16 +373,20 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
     const uint32_t commandLength = m_HidCaps.OutputReportByteLength;
     std::vector<uint8_t> command(commandLength, 0);
     std::vector<uint8_t> reply(m_HidCaps.InputReportByteLength, 0);
+    // The reply to a request may still come: it is passed over like that of
+    // a read command of our own. The reader holds off, so it takes none now.
+    if (m_bRequestAwaited.exchange(false)) {
+        ++m_nUnansweredReads;
+        m_nUnansweredAddress = m_nRequestAddress;
+        m_dwLastReadCommandTime = m_dwRequestTime;
+    }
     DrainWaitingReports(reply);
     uint32_t received = 0;
     // A report too short for the command's four bytes cannot ask anything.
     for (uint32_t attempt = 0;
          attempt < kReadAttempts && received < count && commandLength >= kDataOffset; ++attempt) {
-        command[0] = kCommandReportId;
-        command[kCommandCodeOffset] = kReadCommand;
         const auto asked = static_cast<uint8_t>(address + received);
-        command[kAddressOffset] = asked;
-        command[kCountOffset] = kReadCommandFlag;
+        SetReadCommand(command, asked);
         if (asked != m_nUnansweredAddress) {
             AwaitUnansweredReplies(reply);
         }
@@ -417,6 +436,26 @@ bool DeviceLink::ReadEeprom(uint32_t address, uint32_t count, std::span<uint8_t>
     }
     ResumeReader();
     return complete;
+}
+
+bool DeviceLink::RequestEepromBytes(uint32_t address) {
+    const uint32_t commandLength = m_HidCaps.OutputReportByteLength;
+    if (!IsConnected() || commandLength < kDataOffset) {
+        return false;
+    }
+    std::vector<uint8_t> command(commandLength, 0);
+    SetReadCommand(command, static_cast<uint8_t>(address));
+    m_nRequestAddress = static_cast<uint8_t>(address);
+    m_dwRequestTime = MillisecondClock();
+    // Raised before the command goes out: the reply can come before the
+    // write returns.
+    m_bRequestAwaited = true;
+    const HidIoResult sent = m_hDevice->Write(command, kReadTransferWaitMs);
+    if (!sent.Done() || sent.bytes == 0) {
+        m_bRequestAwaited = false;
+        return false;
+    }
+    return true;
 }
 
 bool DeviceLink::ReadEepromForCheck(uint32_t address, uint32_t count, std::span<uint8_t> bytes) {

@@ -64,6 +64,14 @@ public:
     // calibration write and the check after it are not the user's READ EEPROM.
     bool ReadEepromForCheck(uint32_t address, uint32_t count, std::span<uint8_t> bytes);
 
+    // Sends one read command for the EEPROM bytes from address on without
+    // holding the reader off: the reader thread passes the reply's data bytes
+    // to OnRequestedEepromBytes, if a reply comes. Nothing waits for it, so
+    // a device that does not answer costs nothing and no report is lost. A
+    // ReadEeprom that follows before the reply came passes it over. False
+    // when no connection is open or the command did not go out.
+    bool RequestEepromBytes(uint32_t address);
+
     // Writes bytes[0..count-1] to the EEPROM from address on, in commands of
     // OutputReportByteLength - 4 data bytes, one every kWriteCommandGapMs.
     // True when every command went out whole; false, and nothing sent, when no
@@ -106,6 +114,8 @@ protected:
     // User-interface thread, once the open has its buffer and before the
     // reader thread starts.
     virtual void OnDeviceOpened();
+    // Reader thread: the data bytes of the reply to RequestEepromBytes.
+    virtual void OnRequestedEepromBytes(std::span<const uint8_t> data);
     // User-interface thread, after a successful EEPROM read, while the reader
     // thread is still held off.
     virtual void OnEepromRead(std::span<const uint8_t> bytes);
@@ -183,4 +193,10 @@ private:
     uint32_t m_nUnansweredReads = 0;
     uint8_t m_nUnansweredAddress = 0;
     uint32_t m_dwLastReadCommandTime = 0;
+    // A RequestEepromBytes command whose reply the reader has not seen yet:
+    // set by the user-interface thread, taken by the reader, or by a read
+    // while the reader holds off. Its address and when it went out.
+    std::atomic<bool> m_bRequestAwaited{false};
+    uint8_t m_nRequestAddress = 0;
+    uint32_t m_dwRequestTime = 0;
 };

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kGap = 12;  // between the tool's window and the panel
@@ -68,17 +70,14 @@ DevicePanel::DevicePanel(const QString& title, SimHidBackend& backend, SimHidBac
 }
 
 void DevicePanel::PlaceBeside(QWidget& window) {
-    // The two windows side by side in the middle of the screen; a window
-    // manager may still place them as it likes.
     window.adjustSize();
     adjustSize();
     const QRect available = window.screen()->availableGeometry();
-    const int left =
-        available.left() + std::max(0, (available.width() - window.width() - kGap - width()) / 2);
-    const int top = available.top() +
-                    std::max(0, (available.height() - std::max(window.height(), height())) / 2);
-    window.move(left, top);
-    move(left + window.frameGeometry().width() + kGap, top);
+    const auto [dialogAt, panelAt] =
+        Arrange(available, window.frameGeometry().size(), frameGeometry().size());
+    // A window manager may still place them as it likes.
+    window.move(dialogAt);
+    move(panelAt);
     m_pTool = &window;
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         show();
@@ -108,6 +107,41 @@ void DevicePanel::PlaceBeside(QWidget& window) {
             }
         },
         Qt::QueuedConnection);
+}
+
+std::pair<QPoint, QPoint> DevicePanel::Arrange(const QRect& available, const QSize& dialog,
+                                               const QSize& panel) {
+    // Keeps a window of size on the free area, its top left corner first.
+    const auto onScreen = [&](QPoint at, const QSize& size) {
+        at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - size.width())));
+        at.setY(
+            std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height())));
+        return at;
+    };
+    // Side by side, the two centred, where they fit.
+    const int width = dialog.width() + kGap + panel.width();
+    if (width <= available.width()) {
+        const QPoint dialogAt = onScreen(
+            QPoint(available.left() + (available.width() - width) / 2,
+                   available.top() +
+                       (available.height() - std::max(dialog.height(), panel.height())) / 2),
+            dialog);
+        return {dialogAt, onScreen(dialogAt + QPoint(dialog.width() + kGap, 0), panel)};
+    }
+    // One above the other, where they fit that way.
+    const int height = dialog.height() + kGap + panel.height();
+    if (height <= available.height()) {
+        const QPoint dialogAt =
+            onScreen(QPoint(available.left() + (available.width() - dialog.width()) / 2,
+                            available.top() + (available.height() - height) / 2),
+                     dialog);
+        return {dialogAt, onScreen(dialogAt + QPoint(0, dialog.height() + kGap), panel)};
+    }
+    // A screen too small for both: the dialog at the left, the panel at the
+    // right, over as little of the dialog as the screen allows.
+    const QPoint dialogAt = onScreen(available.topLeft(), dialog);
+    return {dialogAt,
+            onScreen(QPoint(available.right() + 1 - panel.width(), available.top()), panel)};
 }
 
 void DevicePanel::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/hid/sim/SimHidBackend.h"
 #include "simdevice/FirmwareModel.h"
@@ -31,11 +32,18 @@ public:
     DevicePanel(const QString& title, SimHidBackend& backend, SimHidBackend::DeviceId id,
                 int nFirstAddress, int nCount);
 
-    // Shows the panel to the right of the window, the two centred on the screen;
-    // in a Wayland session as a popup of the window, which stays beside it.
+    // Shows the panel to the right of the window, the two centred on the
+    // screen, or below it where the screen is too narrow, on the screen's free
+    // area; in a Wayland session as a popup at the right of the window, which
+    // stays beside it.
     // The panel belongs to that window's tool from then on: closing the panel
     // closes the window; a popup that the compositor takes away comes back.
     void PlaceBeside(QWidget& window);
+
+    // Where a dialog and a panel of these (frame) sizes go on the screen's
+    // free area: their top left corners.
+    static std::pair<QPoint, QPoint> Arrange(const QRect& available, const QSize& dialog,
+                                             const QSize& panel);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -55,7 +55,7 @@ void ThrottlePanel::AddAxisRow(Axis axis, const QString& name, const QString& lo
     row.pSlider = new QSlider(Qt::Horizontal);
     row.pSlider->setRange(0, 0xFFFF);
     row.pSlider->setPageStep(0x1000);
-    row.pSlider->setMinimumWidth(200);
+    row.pSlider->setMinimumWidth(160);
     KeepKeyboardAway(row.pSlider);
     row.pReading = new QLabel;
     row.pReading->setMinimumWidth(row.pReading->fontMetrics().horizontalAdvance("0x0000  "));
@@ -68,13 +68,15 @@ void ThrottlePanel::AddAxisRow(Axis axis, const QString& name, const QString& lo
     m_pAxes->addWidget(row.pSlider, line, 2);
     m_pAxes->addWidget(new QLabel(highEnd), line, 3);
     m_pAxes->addWidget(row.pReading, line, 4);
+    // The marks on a line of their own below the slider: the panel stays
+    // narrow enough to stand beside the dialog on a screen 1280 pixels wide.
     auto* buttons = new QHBoxLayout;
     for (const auto& [label, reading] : presets) {
         const uint16_t value = reading;
         AddButton(buttons, label, [this, axis, value] { SetAxis(axis, value); });
     }
     buttons->addStretch();
-    m_pAxes->addLayout(buttons, line, 5);
+    m_pAxes->addLayout(buttons, line + 1, 1, 1, 4);
     connect(row.pSlider, &QSlider::valueChanged, this,
             [this, axis](int value) { SetAxis(axis, static_cast<uint16_t>(value)); });
 }

@@ -189,25 +189,58 @@ namespace {
 
 // Catches the statistics of one throttle carried over into the calibration
 // of another plugged in in its place (its ranges and centres would be
-// wrong), and the same throttle plugged in again made to start over.
+// wrong), and the same throttle plugged in again made to start over: told
+// apart by the serial number each reports, or by the one in its EEPROM when
+// neither reports one.
 TEST_F(ThrottleDialogTest, AnotherThrottleStartsAgainAtStep2TheSameGoesOn) {
-    const struct {
+    struct Unit {
         const char* serial;
+        uint32_t serialNum;  // in its EEPROM
+        bool answers = true;
+    };
+    const struct {
+        Unit first, second;
         int steps;  // shown after the replug
         const char* status;
     } cases[] = {
-        {"A1", 4, "Throttle connected. Device node: "},
-        {"B2", 2,
+        {{"A1", 7}, {"A1", 8}, 4, "Throttle connected. Device node: "},
+        {{"A1", 7},
+         {"B2", 7},
+         2,
          "Another throttle was plugged in (serial number B2, not A1). Calibrate it from "
          "step 2."},
-        {"", 2,
+        {{"A1", 7},
+         {"", 7},
+         2,
          "Another throttle was plugged in (serial number none, not A1). Calibrate it "
          "from step 2."},
+        {{"", 0x29}, {"", 0x29}, 4, "Throttle connected. Device node: "},
+        {{"", 0x29},
+         {"", 0x2A},
+         2,
+         "Another throttle was plugged in (serial number 0x0000002A, not 0x00000029). "
+         "Calibrate it from step 2."},
+        {{"", 0x29, false},
+         {"", 0x29},
+         2,
+         "The throttle gave no serial number, so it may be another one. Calibrate it from "
+         "step 2."},
+    };
+    const auto plugged = [](const Unit& unit) {
+        auto model = std::make_shared<ThrottleModel>(FirmwareOptions{.serial = unit.serial});
+        const std::array<uint8_t, 4> serialNum = {0, 0, 0, static_cast<uint8_t>(unit.serialNum)};
+        model->PresetEeprom(3, serialNum);
+        if (!unit.answers) {
+            model->SetRepliesToDrop(FirmwareModel::kAllReplies);
+        }
+        return model;
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.serial);
+        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(c.first.serial);
         WriteDefaults(kWorkedDefaults);
-        Plug({.serial = "A1"});
+        m_model = plugged(c.first);
+        ASSERT_TRUE(m_bench->Plug(m_model));
         Start();
         for (int step = 1; step <= 3; ++step) {
             MoveForStep(step);
@@ -215,9 +248,12 @@ TEST_F(ThrottleDialogTest, AnotherThrottleStartsAgainAtStep2TheSameGoesOn) {
         }
         MoveForStep(4);
         ASSERT_EQ(StepsShown(), 4);
+        if (*c.first.serial == '\0' && c.first.answers) {
+            ASSERT_TRUE(WaitUntil([&] { return HasSerialNum(); }));
+        }
         ASSERT_TRUE(m_bench->Unplug());
         ASSERT_TRUE(WaitUntil([&] { return !m_dialog->IsConnected(); }));
-        m_model = std::make_shared<ThrottleModel>(FirmwareOptions{.serial = c.serial});
+        m_model = plugged(c.second);
         ASSERT_TRUE(m_bench->Replug(m_model));
         ASSERT_TRUE(WaitUntil([&] { return m_dialog->IsConnected(); }));
         EXPECT_EQ(StepsShown(), c.steps);

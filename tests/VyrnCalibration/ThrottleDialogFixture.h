@@ -44,6 +44,8 @@ inline constexpr int kPictures[] = {IDC_STEP1_PICTURE, IDC_STEP2_PICTURE, IDC_ST
 // The dialog with its capture step and statistics open to the tests.
 class TestThrottleDlg : public SequencedDialog<CVyrnCalibrationDlg> {
 public:
+    using CVyrnCalibrationDlg::kNoSerialNum;
+    using CVyrnCalibrationDlg::m_nUnitSerialNum;
     using CVyrnCalibrationDlg::m_Wizard;
     using CVyrnCalibrationDlg::m_wSlewXCentre;
     using CVyrnCalibrationDlg::m_wSlewYCentre;
@@ -84,6 +86,10 @@ protected:
     // A key press and its release, as the keyboard sends them.
     void Key(Qt::Key key) { timedkeys::Click(m_dialog->windowHandle(), key); }
     void Space() { Key(Qt::Key_Space); }
+
+    bool HasSerialNum() const {
+        return m_dialog->m_nUnitSerialNum != TestThrottleDlg::kNoSerialNum;
+    }
 
     // Moves axes of the throttle model and waits until the dialog has taken a
     // report made after the move.
@@ -133,6 +139,9 @@ protected:
     // the steps before.
     void UnplugAndReplug() {
         const int steps = StepsShown();
+        // As a user would, long after the throttle answered the request for
+        // the serial number in its EEPROM.
+        ASSERT_TRUE(WaitUntil([&] { return HasSerialNum(); }));
         ASSERT_TRUE(m_bench->Unplug());
         ASSERT_TRUE(WaitUntil([&] {
             return Status() == QStringLiteral("Throttle unplugged. Plug it in again.");

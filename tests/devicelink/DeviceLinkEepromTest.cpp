@@ -344,4 +344,36 @@ INSTANTIATE_TEST_SUITE_P(, LateReplyFixture,
                                          LateReplyCase{64, 600, 1}, LateReplyCase{26, 0, 0},
                                          LateReplyCase{26, 600, 0}, LateReplyCase{26, 1500, 0}));
 
+// Catches a request that holds the reader off (the reports meanwhile would
+// be lost to the capture) or waits for its reply, and a late reply to it
+// that a read following at once takes for bytes of its own address.
+TEST_F(EepromFixture, RequestLeavesTheReaderRunningAndItsLateReplyAlone) {
+    Connect();
+    ASSERT_TRUE(link.RequestEepromBytes(3));
+    ASSERT_TRUE(WaitUntil([&] { return !link.Requested().empty(); }));
+    const std::vector<uint8_t> reply = link.Requested().front();
+    ASSERT_GE(reply.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), EepromAt(3, 4));
+    EXPECT_FALSE(link.m_bPauseReader);
+    const uint64_t reports = link.reportCount;
+    backend.SendInputReport(id);
+    EXPECT_TRUE(WaitUntil([&] { return link.reportCount > reports; }));
+
+    throttle->SetReplyDelayMs(kReplyWindowMs + 100);
+    ASSERT_TRUE(link.RequestEepromBytes(3));
+    std::vector<uint8_t> bytes;
+    if (Read(0, kThrottleImageBytes, bytes)) {
+        EXPECT_EQ(bytes, EepromAt(0, kThrottleImageBytes));
+    }
+    EXPECT_EQ(link.Requested().size(), 1u);
+
+    // A device that does not answer: the request returns at once all the same.
+    throttle->SetRepliesToDrop(FirmwareModel::kAllReplies);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.RequestEepromBytes(3));
+    EXPECT_LT(ElapsedSince(start), std::chrono::milliseconds(kReplyWindowMs));
+    link.CloseDevice();
+    EXPECT_FALSE(link.RequestEepromBytes(3));
+}
+
 }  // namespace

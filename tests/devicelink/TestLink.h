@@ -39,6 +39,12 @@ public:
         return m_reports;
     }
 
+    // The data bytes of the replies to RequestEepromBytes, in order.
+    std::vector<std::vector<uint8_t>> Requested() const {
+        std::lock_guard lock(m_mutex);
+        return m_requested;
+    }
+
     std::vector<std::string> messages;
     std::vector<std::string> details;  // one per message, empty where no reason was known
     std::atomic<uint64_t> reportCount{0};
@@ -91,6 +97,10 @@ protected:
         ++readerStarts;
     }
     void OnDeviceGone() override { ++goneCount; }
+    void OnRequestedEepromBytes(std::span<const uint8_t> data) override {
+        std::lock_guard lock(m_mutex);
+        m_requested.emplace_back(data.begin(), data.end());
+    }
     void OnDeviceOpened() override { readerStartsAtOpen = readerStarts; }
     void OnEepromRead(std::span<const uint8_t> bytes) override {
         eepromRead.emplace(bytes.begin(), bytes.end());
@@ -106,6 +116,7 @@ private:
     static constexpr size_t kKeptReports = 64;
     mutable std::mutex m_mutex;
     std::vector<Report> m_reports;
+    std::vector<std::vector<uint8_t>> m_requested;
     bool m_haveSequence = false;  // reader thread only
     uint32_t m_lastSequence = 0;
 };

@@ -15,12 +15,16 @@
 
 // Presses SPACE (space) each time the dialog has taken (lastReport) the
 // report the recording marks, then expects the recorded commands from the
-// dialog and the EEPROM they leave on a Model.
+// dialog, after those it sends first that the recording lacks (unrecorded),
+// and the EEPROM they leave on a Model.
 template <class Model>
-void ExpectReplayedWalkWritesTheRecordedBytes(ReplayBench& bench,
-                                              const std::function<int64_t()>& lastReport,
-                                              const std::function<void()>& space) {
-    const std::vector<std::vector<uint8_t>> recorded = bench.RecordedCommands();
+void ExpectReplayedWalkWritesTheRecordedBytes(
+    ReplayBench& bench, const std::function<int64_t()>& lastReport,
+    const std::function<void()>& space, const std::vector<std::vector<uint8_t>>& unrecorded = {}) {
+    std::vector<std::vector<uint8_t>> recorded = unrecorded;
+    for (std::vector<uint8_t>& command : bench.RecordedCommands()) {
+        recorded.push_back(std::move(command));
+    }
     ASSERT_FALSE(recorded.empty());
     for (const int64_t mark : bench.SpaceMarks()) {
         ASSERT_TRUE(WaitUntil([&] { return lastReport() >= mark; }, std::chrono::seconds(10)))

@@ -50,3 +50,47 @@ TEST(DevicePanelTest, IgnoreWritesAndEraseActOnTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches a panel placed over the dialog or off the screen: on a screen
+// 1280x800 (and wider) the two stand side by side, the throttle's panel
+// narrow enough for it beside a dialog in the middle; on a narrower screen
+// one above the other; on one too small for that, both kept on it.
+TEST(DevicePanelTest, ArrangedBesideOrBelowTheDialogOnTheScreen) {
+    SimHidBackend backend;
+    const SimHidBackend::DeviceId id = backend.Attach(std::make_shared<ThrottleModel>());
+    ThrottlePanel panel(backend, id);
+    panel.adjustSize();
+    const QSize dialog(366, 611);  // the throttle's dialog
+    const QSize size = panel.size();
+    EXPECT_LE(size.width() + 12, (1280 - dialog.width()) / 2);
+    const struct {
+        QRect screen;
+        bool bBeside, bBelow;
+    } cases[] = {
+        {{0, 0, 1280, 800}, true, false},
+        {{0, 30, 1920, 1050}, true, false},
+        {{0, 0, 768, 1366}, false, true},
+        {{0, 0, 640, 480}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        const auto [dialogAt, panelAt] = DevicePanel::Arrange(c.screen, dialog, size);
+        const QRect dialogRect(dialogAt, dialog), panelRect(panelAt, size);
+        EXPECT_TRUE(c.screen.contains(panelRect)) << panelAt.x() << "," << panelAt.y();
+        EXPECT_EQ(dialogRect.intersects(panelRect), !c.bBeside && !c.bBelow);
+        if (c.bBeside) {
+            EXPECT_GT(panelRect.left(), dialogRect.right());
+            EXPECT_EQ(panelRect.top(), dialogRect.top());
+        }
+        if (c.bBelow) {
+            EXPECT_GT(panelRect.top(), dialogRect.bottom());
+        }
+        if (c.screen.height() >= dialog.height()) {
+            EXPECT_TRUE(c.screen.contains(dialogRect));
+        }
+    }
+}
+
+}  // namespace
