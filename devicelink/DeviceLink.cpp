@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 #include "devicelink/DeviceProtocol.h"
 #include "devicelink/OpenFailure.h"
 #include "devicelink/Timing.h"
@@ -39,8 +43,36 @@ bool IsDeviceGone(const HidIoResult& result) {
            (result.osError == EIO || result.osError == ENODEV || result.osError == ENXIO);
 }
 
-// How long a pause request watches for the acknowledgement before it sleeps.
-constexpr auto kAcknowledgementSpin = std::chrono::microseconds(200);
+// How long each side of the pause handshake watches for the other's answer
+// before it sleeps: the request for the acknowledgement, the held-off reader
+// for the withdrawal. A simulated transfer is over well within it, and
+// waking a sleeping thread costs the waker a system call that can take longer
+// than all of the transfer's exchanges on a loaded or virtual machine. Short
+// enough that a reader held off through a long transfer soon sleeps.
+constexpr auto kHandshakeWatch = std::chrono::microseconds(200);
+
+// Tells the processor that this is a wait loop, so that a sibling hardware
+// thread, which may be the one waited for, gets the core meanwhile.
+void RelaxInWatch() {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+    _mm_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Watches until answered() or kHandshakeWatch has passed; true when answered.
+template <class Answered>
+bool WatchFor(Answered answered) {
+    const auto end = std::chrono::steady_clock::now() + kHandshakeWatch;
+    while (!answered()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        RelaxInWatch();
+    }
+    return true;
+}
 
 uint32_t MillisecondsSince(uint32_t start) {
     return MillisecondClock() - start;
@@ -269,14 +301,26 @@ bool DeviceLink::HoldOff() {
     m_hResumeReaderEvent.Reset();
     m_hWakeReaderEvent.Reset();
     m_bReaderPaused = true;
-    m_hReaderPausedEvent.Set();
     Event* const wakers[] = {m_hStopEvent.get(), &m_hResumeReaderEvent};
     bool stopped = false;
     while (m_bPauseReader && !stopped) {
         // Also answers a request raised again before this hold-off saw the
         // last one withdrawn.
-        m_nPauseAcknowledged = m_nPauseRequest.load();
-        stopped = WaitForAny(wakers, kWaitForever) == 0;
+        const uint32_t answered = m_nPauseRequest;
+        m_nPauseAcknowledged = answered;
+        // After the answer: a requester watching for it need not wait for this call.
+        m_hReaderPausedEvent.Set();
+        // A transfer that ends within the watch withdraws its request without
+        // having to wake this thread. Not on the requester's processor: this
+        // thread's priority would keep the requester from running meanwhile.
+        const auto withdrawnOrRaisedAgain = [&] {
+            return !m_bPauseReader || m_nPauseRequest != answered;
+        };
+        const int processor = CurrentProcessor();
+        const bool watch = processor >= 0 && processor != m_nRequesterProcessor;
+        if (!watch || !WatchFor(withdrawnOrRaisedAgain)) {
+            stopped = WaitForAny(wakers, kWaitForever) == 0;
+        }
     }
     m_hReaderPausedEvent.Reset();
     m_bReaderPaused = false;
@@ -288,6 +332,7 @@ bool DeviceLink::PauseReader() {
     // sees the number too.
     const uint32_t request = m_nPauseRequest + 1;
     m_nPauseRequest = request;
+    m_nRequesterProcessor = CurrentProcessor();
     m_bPauseReader = true;
     m_hWakeReaderEvent.Set();
     // Only the hold-off that answers this request counts: one that is just
@@ -296,11 +341,8 @@ bool DeviceLink::PauseReader() {
     // The woken reader answers within microseconds: watching for it that
     // long spares the transfer a wake-up of its own, which on a loaded
     // machine can cost more than all of the transfer's exchanges.
-    const auto spinEnd = std::chrono::steady_clock::now() + kAcknowledgementSpin;
-    while (std::chrono::steady_clock::now() < spinEnd) {
-        if (answered()) {
-            return true;
-        }
+    if (WatchFor(answered)) {
+        return true;
     }
     // Without a connection nobody sets the event: the wait runs out, as for
     // a reader that never gets to hold off.

@@ -154,9 +154,10 @@ private:
     bool HoldOff();
 
     // The pause handshake's wake-ups, so that neither side looks at the flags
-    // in a loop. Set exactly while m_bReaderPaused is: an EEPROM read waits
-    // on it for the acknowledgement, and a request raised again before the
-    // reader has left its hold-off finds it still set.
+    // in a loop for longer than a brief watch. Set exactly while
+    // m_bReaderPaused is: an EEPROM read waits on it for the acknowledgement,
+    // and a request raised again before the reader has left its hold-off
+    // finds it still set.
     Event m_hReaderPausedEvent{Event::ResetMode::Manual};
     // Set when a request is withdrawn; a held-off reader waits on it and the stop.
     Event m_hResumeReaderEvent{Event::ResetMode::Auto};
@@ -169,6 +170,8 @@ private:
     // the answer to its own request.
     std::atomic<uint32_t> m_nPauseRequest{0};
     std::atomic<uint32_t> m_nPauseAcknowledged{0};
+    // The processor the last EEPROM read raised its request on.
+    std::atomic<int> m_nRequesterProcessor{-1};
     // Set by the reader once the connection's first report has been processed.
     Event m_hFirstReportEvent{Event::ResetMode::Manual};
 

@@ -10,3 +10,7 @@ enum class ReaderPriority { Realtime, AboveNormal, Normal };
 // read), otherwise one step above normal, otherwise normal. The first refusal
 // of real time in a process is told in the system log, with its reason.
 ReaderPriority RaiseReaderPriority();
+
+// The processor the calling thread runs on at this moment; -1 when the
+// system does not tell.
+int CurrentProcessor();

@@ -189,3 +189,7 @@ ReaderPriority RaiseReaderPriority() {
     }
     return RaiseNice() ? ReaderPriority::AboveNormal : ReaderPriority::Normal;
 }
+
+int CurrentProcessor() {
+    return sched_getcpu();
+}

@@ -14,3 +14,7 @@ ReaderPriority RaiseReaderPriority() {
     }
     return ReaderPriority::Normal;
 }
+
+int CurrentProcessor() {
+    return static_cast<int>(GetCurrentProcessorNumber());
+}
