@@ -65,6 +65,9 @@ const wchar_t* Arguments() {
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
+    // Started from a console, the launcher joins it, so that the program's
+    // --help, --version and errors, which go to its parent's console, are seen there.
+    AttachConsole(ATTACH_PARENT_PROCESS);
     const wchar_t* appData = _wgetenv(L"APPDATA");
     if (appData == nullptr || *appData == L'\0') {
         return Refuse(L"APPDATA is not set: there is no folder for the defaults file.");

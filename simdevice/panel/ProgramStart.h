@@ -12,12 +12,12 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ProgramText.h"
 #include "platform/ui/QtUserPrompts.h"
 #include "startup/DeviceBackends.h"
 
@@ -28,9 +28,11 @@ template <class Dialog, class Model, class Panel>
 int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
                          const char* pszDesktopFileName, const char* pszToolTitle) {
     const QString toolTitle = QString::fromUtf8(pszToolTitle);
-    const auto refuse = [](const ui::ProgramOptions& options) {
-        std::fputs(options.message.toLocal8Bit().constData(),
-                   options.nExitStatus != 0 ? stderr : stdout);
+    const auto refuse = [pszApplicationName](const ui::ProgramOptions& options) {
+        ui::ShowProgramText(options.message.toUtf8().toStdString(),
+                            options.nExitStatus != 0 ? ui::TextKind::Error
+                                                     : ui::TextKind::Information,
+                            pszApplicationName);
         return options.nExitStatus;
     };
     QStringList arguments;
@@ -64,7 +66,7 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     std::string reason;
     if (!backends.AttachSimulated(
             backendOptions, [] { return std::make_shared<Model>(); }, reason)) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
+        ui::PrintProgramText(reason + "\n", ui::TextKind::Error);
         QMessageBox::critical(nullptr, QString::fromUtf8(pszApplicationName),
                               QString::fromStdString(reason));
         return 1;
@@ -72,7 +74,8 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     std::string message;
     if (!backends.SetUp(backendOptions, std::string(pszApplicationName) + " " + VYRN_VERSION,
                         message)) {
-        std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
+        ui::ShowProgramText(std::string(pszApplicationName) + ": " + message + "\n",
+                            ui::TextKind::Error, pszApplicationName);
         return 1;
     }
     std::unique_ptr<Panel> panel;
@@ -95,7 +98,8 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     if (!backends.Finish(message)) {
         const bool bWritten = dialog.DeviceSteps().CalibrationWritten();
         message += bWritten ? ". The calibration was written." : ". No calibration was written.";
-        std::fprintf(stderr, "%s: %s\n", pszApplicationName, message.c_str());
+        ui::PrintProgramText(std::string(pszApplicationName) + ": " + message + "\n",
+                             ui::TextKind::Error);
         QMessageBox::warning(nullptr, QString::fromUtf8(pszApplicationName),
                              QString::fromStdString(message));
         return bWritten ? kExitRecordingIncomplete : 1;
