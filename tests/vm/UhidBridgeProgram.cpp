@@ -16,6 +16,7 @@
 //   pause         paused N      holds the device's own reports back; N of them were sent
 //   resume        resumed
 //   send HEX      sent          sends one input report, report ID first
+//   rate N        rate N        the model's own reports come N times a second
 //   quit                        ends the bridge, as does the end of input
 //
 // A command that fails answers "error" and the reason. Each output report
@@ -26,6 +27,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -60,7 +62,7 @@ void Say(std::string line) {
     }
 }
 
-std::shared_ptr<SimDeviceModel> MakeModel(std::string_view name) {
+std::shared_ptr<FirmwareModel> MakeModel(std::string_view name) {
     if (name == "throttle") {
         return std::make_shared<ThrottleModel>();
     }
@@ -72,7 +74,7 @@ std::shared_ptr<SimDeviceModel> MakeModel(std::string_view name) {
 
 // Answers one command line; false when the bridge is to end.
 bool OnCommand(UhidBridge& bridge, const std::shared_ptr<SimDeviceModel>& model,
-               std::string_view line) {
+               FirmwareModel* firmware, std::string_view line) {
     const size_t blank = line.find(' ');
     const std::string_view command = line.substr(0, blank);
     const std::string_view argument =
@@ -97,6 +99,16 @@ bool OnCommand(UhidBridge& bridge, const std::shared_ptr<SimDeviceModel>& model,
         } else {
             answer(bridge.SendInputReport(std::move(report)), "sent");
         }
+    } else if (command == "rate") {
+        const std::string text(argument);
+        char* end = nullptr;
+        const unsigned long rate = std::strtoul(text.c_str(), &end, 10);
+        if (firmware == nullptr || text.empty() || *end != '\0' || rate > 100000) {
+            Say("error rate takes the reports per second of a model");
+        } else {
+            firmware->SetReportRate(static_cast<uint32_t>(rate));
+            Say("rate " + std::to_string(rate));
+        }
     } else if (command == "quit") {
         return false;
     } else {
@@ -111,6 +123,7 @@ int main(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "throttle";
     std::unique_ptr<RecordingPlayer> player;
     std::shared_ptr<SimDeviceModel> model;
+    std::shared_ptr<FirmwareModel> firmware;
     if (first == "--replay" && argc == 3) {
         Recording recording;
         RecordingError error;
@@ -122,7 +135,8 @@ int main(int argc, char** argv) {
         player = std::make_unique<RecordingPlayer>(recording);
         model = player->Model();
     } else if (argc <= 2) {
-        model = MakeModel(first);
+        firmware = MakeModel(first);
+        model = firmware;
     }
     if (!model) {
         std::fprintf(stderr, "usage: vyrn_uhid_bridge [throttle|joystick | --replay FILE]\n");
@@ -148,7 +162,7 @@ int main(int argc, char** argv) {
     }
     Say("plugged");
     std::string line;
-    while (std::getline(std::cin, line) && OnCommand(bridge, model, line)) {
+    while (std::getline(std::cin, line) && OnCommand(bridge, model, firmware.get(), line)) {
     }
     // The player sends through the bridge: it stops first.
     bridge.Unplug();

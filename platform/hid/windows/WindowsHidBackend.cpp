@@ -207,8 +207,11 @@ HidIoResult WindowsHidDevice::Write(std::span<const uint8_t> report, uint32_t ti
     if (!result.Done()) {
         return result;
     }
-    return Finished(HidIoResult::Status::Done,
-                    std::min(result.bytes, static_cast<uint32_t>(report.size())));
+    // The class driver sends an output report whole or not at all, so a
+    // completed write sent all of the caller's bytes. The count it completes
+    // with cannot be trusted for that: Wine's counts a report with an ID one
+    // byte short, and a write taken as short would be sent again and again.
+    return Finished(HidIoResult::Status::Done, static_cast<uint32_t>(report.size()));
 }
 
 std::vector<HidDeviceInfo> WindowsHidBackend::EnumerateDevices() {
