@@ -28,11 +28,16 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 }  // namespace
 
 std::string QuotedForShell(const std::string& text) {
+#ifdef _WIN32
+    // The console's shell takes no single quotes; no Windows file name holds a double one.
+    return '"' + text + '"';
+#else
     std::string quoted = "'";
     for (const char c : text) {
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return quoted + "'";
+#endif
 }
 
 std::string VyrncalToName(const std::string& pathVariable, const std::string& programFolder) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// text in single quotes for the shell, a quote in it too.
+// text quoted for the system's shell: in single quotes, a quote in it too;
+// on Windows in double quotes, for the Command Prompt.
 std::string QuotedForShell(const std::string& text);
 
 // The vyrncal to name in a command: "vyrncal" when a folder of pathVariable
@@ -19,7 +20,7 @@ std::string VyrncalToName(const std::string& pathVariable, const std::string& pr
 // The same for this program, from PATH and where it runs from.
 std::string VyrncalToName();
 
-// "vyrncal restore DEVICE 'BACKUP' OPTIONS", each option's value quoted.
+// "vyrncal restore DEVICE 'BACKUP' OPTIONS", the backup and each option's value quoted.
 std::string RestoreCommand(const std::string& vyrncal, const std::string& deviceName,
                            const std::string& backupPath,
                            const std::vector<std::string>& reachOptions);

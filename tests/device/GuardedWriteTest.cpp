@@ -59,13 +59,12 @@ struct Reach {
     const char* name;
     std::vector<std::string> options;
     bool bReal;
-    const char* commandEnd;  // after the backup's path
 };
 
 const Reach kReaches[] = {
-    {"RealDevice", {}, true, ""},
-    {"Simulated", {"--simulate"}, false, " --simulate"},
-    {"Replayed", {"--replay", "/rec/it's.rec"}, false, " --replay '/rec/it'\\''s.rec'"},
+    {"RealDevice", {}, true},
+    {"Simulated", {"--simulate"}, false},
+    {"Replayed", {"--replay", "/rec/it's.rec"}, false},
 };
 
 struct Case {
@@ -113,8 +112,10 @@ TEST_P(GuardedWriteTest, ReadBackOutcomesTellWhatHappenedAndHowToUndoIt) {
         ListBackups(reach.bReal ? BackupFolder() : SimulatedBackupFolder());
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(ListBackups(reach.bReal ? SimulatedBackupFolder() : BackupFolder()).size(), 0u);
+    // With the options that reach this device (how they are quoted is
+    // RestoreCommandTest's).
     const std::string restore =
-        VyrncalToName() + " restore throttle '" + backups[0].path + "'" + reach.commandEnd;
+        RestoreCommand(VyrncalToName(), "throttle", backups[0].path, reach.options);
     EXPECT_EQ(outcome.restoreCommand, restore);
     const std::string advice = readBack.bRestoreAdvised
                                    ? "\nBackup of the calibration before:\n" + backups[0].path +

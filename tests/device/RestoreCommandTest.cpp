@@ -55,8 +55,18 @@ TEST(RestoreCommandTest, NamesTheVyrncalThatRuns) {
         SCOPED_TRACE(c.path + " | " + c.programFolder);
         EXPECT_EQ(VyrncalToName(c.path, c.programFolder), c.expected);
     }
-    EXPECT_EQ(RestoreCommand("vyrncal", "joystick", "/b/a b.txt", {"--replay", "/r/$x.rec"}),
-              "vyrncal restore joystick '/b/a b.txt' --replay '/r/$x.rec'");
+}
+
+// Catches a command that the system's shell would split, expand or refuse:
+// cmd.exe takes single quotes as part of a name.
+TEST(RestoreCommandTest, QuotesTheBackupAndTheOptionsValues) {
+#ifdef _WIN32
+    EXPECT_EQ(RestoreCommand("vyrncal", "joystick", "C:\\b\\it's a.txt", {"--replay", "C:\\r.rec"}),
+              "vyrncal restore joystick \"C:\\b\\it's a.txt\" --replay \"C:\\r.rec\"");
+#else
+    EXPECT_EQ(RestoreCommand("vyrncal", "joystick", "/b/it's a.txt", {"--replay", "/r/$x.rec"}),
+              "vyrncal restore joystick '/b/it'\\''s a.txt' --replay '/r/$x.rec'");
+#endif
 }
 
 }  // namespace
