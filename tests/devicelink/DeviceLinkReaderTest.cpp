@@ -99,31 +99,34 @@ TEST_F(LinkFixture, AReaderBusyWithAReportHoldsOffAfterItAndTheStopEndsIt) {
 }
 
 // Catches an acknowledgement given while the reader can still take a report
-// (one left over from an earlier hold-off, or a waiting read taken for
-// idle): a transfer would then race the reader for the replies. Transfers
-// follow each other as closely as the dialogs' can, while another thread
-// sends reports at any moment; every report that comes during a transfer
-// must reach the transfer and none the reader.
-TEST_F(LinkFixture, NoReportReachesTheReaderWhileATransferHoldsItOff) {
+// (one left over from an earlier hold-off, or a read taken for idle while it
+// takes a report): a transfer would then race the reader for the replies.
+// Each round a report comes just before the request, so that the reader,
+// woken for it, either has it before the request is answered or runs into
+// the request with the report still queued; it must then leave the report
+// to the transfer. Transfers follow each other as closely as the dialogs' can.
+TEST_F(LinkFixture, AReportThatCameJustBeforeTheRequestGoesToTheTransfer) {
     Connect();
-    std::atomic<bool> done{false};
-    std::thread device([&] {
-        while (!done) {
-            backend.SendInputReport(id);
-            std::this_thread::yield();
-        }
-    });
     std::vector<uint8_t> report(link.m_nInBufLen);
-    for (int round = 0; round < 500; ++round) {
+    int leftToTheTransfer = 0;
+    for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
+        const uint64_t before = link.reportCount;
+        backend.SendInputReport(id);
         ASSERT_TRUE(link.PauseReader());
         const uint64_t seen = link.reportCount;
-        ASSERT_TRUE(link.m_hDevice->Read(report, 1000, nullptr).Done());
-        EXPECT_EQ(link.reportCount, seen);
+        if (seen == before) {
+            ++leftToTheTransfer;
+            // The reader, woken for the report, holds off at the request.
+            ASSERT_TRUE(
+                WaitUntil([&] { return link.m_bReaderPaused || link.reportCount != seen; }));
+            EXPECT_EQ(link.reportCount, seen) << "the reader took a report while held off";
+            EXPECT_TRUE(link.m_hDevice->Read(report, 1000, nullptr).Done());
+        }
         link.ResumeReader();
     }
-    done = true;
-    device.join();
+    // The case that counts happened: the request came before the reader ran.
+    EXPECT_GT(leftToTheTransfer, 0);
 }
 
 // Catches a reader that processes stale or empty buffers after an unplug, gives
