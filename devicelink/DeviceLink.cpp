@@ -261,7 +261,8 @@ void DeviceLink::ReaderThreadProc() {
             // in meanwhile may already have taken the acknowledgement.
             continue;
         }
-        const HidIoResult result = m_hDevice->ReadYielding(buffer, &m_hWakeReaderEvent, m_readerRead);
+        const HidIoResult result =
+            m_hDevice->ReadYielding(buffer, &m_hWakeReaderEvent, m_readerRead);
         if (result.status == HidIoResult::Status::Stopped) {
             // Woken by the close or by a pause request: the stop tells which.
             if (m_hStopEvent->TryTake()) {
@@ -346,9 +347,7 @@ bool DeviceLink::PauseReader() {
     // Only the hold-off that answers this request counts: one that is just
     // ending still shows the flag and the event of the last. A reader that
     // went back to waiting since the request went up counts too.
-    const auto answered = [&] {
-        return m_nPauseAcknowledged == request || m_readerRead.idle;
-    };
+    const auto answered = [&] { return m_nPauseAcknowledged == request || m_readerRead.idle; };
     // The woken reader answers within microseconds: watching for it that
     // long spares the transfer a wake-up of its own, which on a loaded
     // machine can cost more than all of the transfer's exchanges.

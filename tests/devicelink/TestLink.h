@@ -23,10 +23,10 @@ public:
     using DeviceLink::m_bPauseReader;
     using DeviceLink::m_bReaderPaused;
     using DeviceLink::m_hDevice;
-    using DeviceLink::m_readerRead;
     using DeviceLink::m_hStopEvent;
     using DeviceLink::m_hStoppedEvent;
     using DeviceLink::m_nInBufLen;
+    using DeviceLink::m_readerRead;
     using DeviceLink::m_szDevicePath;
     using DeviceLink::PauseReader;
     using DeviceLink::ResumeReader;
