@@ -102,13 +102,14 @@ TEST_F(LinkFixture, AReaderBusyWithAReportHoldsOffAfterItAndTheStopEndsIt) {
 // (one left over from an earlier hold-off, or a read taken for idle while it
 // takes a report): a transfer would then race the reader for the replies.
 // Each round a report comes just before the request, so that the reader,
-// woken for it, either has it before the request is answered or runs into
-// the request with the report still queued; it must then leave the report
-// to the transfer. Transfers follow each other as closely as the dialogs' can.
+// woken for it, either has it before the request is answered or, mostly,
+// runs into the request with the report still queued; it must then leave the
+// report to the transfer. (That the read refuses it is checked on each
+// backend; here whether the request wins the race is up to the scheduler.)
+// Transfers follow each other as closely as the dialogs' can.
 TEST_F(LinkFixture, AReportThatCameJustBeforeTheRequestGoesToTheTransfer) {
     Connect();
     std::vector<uint8_t> report(link.m_nInBufLen);
-    int leftToTheTransfer = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         const uint64_t before = link.reportCount;
@@ -116,7 +117,6 @@ TEST_F(LinkFixture, AReportThatCameJustBeforeTheRequestGoesToTheTransfer) {
         ASSERT_TRUE(link.PauseReader());
         const uint64_t seen = link.reportCount;
         if (seen == before) {
-            ++leftToTheTransfer;
             // The reader, woken for the report, holds off at the request.
             ASSERT_TRUE(
                 WaitUntil([&] { return link.m_bReaderPaused || link.reportCount != seen; }));
@@ -125,8 +125,6 @@ TEST_F(LinkFixture, AReportThatCameJustBeforeTheRequestGoesToTheTransfer) {
         }
         link.ResumeReader();
     }
-    // The case that counts happened: the request came before the reader ran.
-    EXPECT_GT(leftToTheTransfer, 0);
 }
 
 // Catches a reader that processes stale or empty buffers after an unplug, gives
