@@ -261,7 +261,8 @@ void DeviceLink::ReaderThreadProc() {
             // in meanwhile may already have taken the acknowledgement.
             continue;
         }
-        const HidIoResult result = m_hDevice->Read(buffer, kWaitForever, &m_hWakeReaderEvent);
+        const HidIoResult result =
+            m_hDevice->ReadYielding(buffer, &m_hWakeReaderEvent, m_readerRead);
         if (result.status == HidIoResult::Status::Stopped) {
             // Woken by the close or by a pause request: the stop tells which.
             if (m_hStopEvent->TryTake()) {
@@ -291,15 +292,18 @@ void DeviceLink::ReaderThreadProc() {
             break;
         }
     }
+    // A reader that has ended answers no request: a transfer must not take
+    // its last read for idle.
+    m_readerRead.idle = false;
     m_hStoppedEvent->Set();
 }
 
 bool DeviceLink::HoldOff() {
-    // A withdrawal from an earlier request that this reader never saw, or the
-    // wake-up of this request when it came between two reads, would only wake
-    // it for nothing.
+    // A withdrawal from an earlier request that this reader never saw would
+    // only wake it for nothing. The wake of the read is left as it is: the
+    // close sets it after the stop, and the read, which hears only the wake,
+    // must still hear the close when this hold-off ends at once.
     m_hResumeReaderEvent.Reset();
-    m_hWakeReaderEvent.Reset();
     m_bReaderPaused = true;
     Event* const wakers[] = {m_hStopEvent.get(), &m_hResumeReaderEvent};
     bool stopped = false;
@@ -334,10 +338,16 @@ bool DeviceLink::PauseReader() {
     m_nPauseRequest = request;
     m_nRequesterProcessor = CurrentProcessor();
     m_bPauseReader = true;
+    // A reader waiting in its read with nothing taken takes nothing now that
+    // the request is up: it need not be woken to say so.
+    if (m_readerRead.idle) {
+        return true;
+    }
     m_hWakeReaderEvent.Set();
     // Only the hold-off that answers this request counts: one that is just
-    // ending still shows the flag and the event of the last.
-    const auto answered = [&] { return m_nPauseAcknowledged == request; };
+    // ending still shows the flag and the event of the last. A reader that
+    // went back to waiting since the request went up counts too.
+    const auto answered = [&] { return m_nPauseAcknowledged == request || m_readerRead.idle; };
     // The woken reader answers within microseconds: watching for it that
     // long spares the transfer a wake-up of its own, which on a loaded
     // machine can cost more than all of the transfer's exchanges.
@@ -362,7 +372,16 @@ bool DeviceLink::PauseReader() {
 
 void DeviceLink::ResumeReader() {
     m_bPauseReader = false;
-    m_hResumeReaderEvent.Set();
+    // Reports came while the reader waited held off, and it was not woken
+    // for them.
+    if (m_readerRead.wakeOwed.exchange(false)) {
+        m_hWakeReaderEvent.Set();
+    }
+    // The hold-off shows itself before it looks at the request, so a reader
+    // not shown here sees the request withdrawn and does not wait.
+    if (m_bReaderPaused) {
+        m_hResumeReaderEvent.Set();
+    }
 }
 
 void DeviceLink::CountReply(std::span<const uint8_t> reply, uint32_t bytesRead) {

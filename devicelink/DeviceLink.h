@@ -98,7 +98,8 @@ protected:
 
     // The reader thread: reads every input report into m_pInBuf and passes it
     // to OnInputReport; holds off while m_bPauseReader is set. A pause request
-    // ends a read that waits for a report, as the stop does.
+    // ends a read that waits for a report, as the stop does, or, where the
+    // backend's read can yield, finds the reader held off already.
     void ReaderThreadProc();
 
     // Reader thread, after each report: buffer is m_pInBuf with its
@@ -138,6 +139,9 @@ protected:
     std::atomic<bool> m_bDeviceReady{false};
     std::atomic<bool> m_bPauseReader{false};   // an EEPROM transfer asks the reader to hold off
     std::atomic<bool> m_bReaderPaused{false};  // the reader holds off and has no read outstanding
+    // The reader's read, which takes no report while m_bPauseReader is set:
+    // a reader that waits in it with nothing taken counts as held off at once.
+    YieldingRead m_readerRead{m_bPauseReader};
     int m_nLastOpenError = 0;
 
     // The pause handshake of the EEPROM transfers. PauseReader raises the

@@ -3,7 +3,9 @@
 //
 // In the simulator the device answers a command at once, so the floor is the
 // two command/reply exchanges that 63 bytes take in 64-byte reports, walked by
-// hand on a file of its own with the link closed meanwhile. A real device
+// hand on a file of its own with the link closed meanwhile, after emptying
+// the file's queue (the reports of the last two periods, which the link's
+// reader has taken). A real device
 // answers in its next report slot: the paced throttle below does so, and the
 // floor there is one report period per exchange. A pair is one floor and one
 // read, measured one after the other, so that the machine's load of the moment
@@ -15,10 +17,8 @@
 //
 // Counters: read_us and floor_us (means over the pairs), cost_ratio (their
 // quotient, the figure that counts) and pair_ratio_p50 (the median of the
-// pairs' own quotients); wakeup_us, what one wake-up of a waiting thread
-// costs here (the pause handshake needs one, the bare exchanges none), and
-// cost_ratio_with_wakeup, the read against the bare exchanges plus that
-// wake-up. Beside it, how often a reader held off through a write wakes.
+// pairs' own quotients). Beside it, how often a reader held off through a
+// write wakes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -41,8 +41,6 @@
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceProtocol.h"
 #include "platform/hid/sim/SimHidBackend.h"
-#include "platform/realtime/RealtimeThread.h"
-#include "platform/sync/Event.h"
 #include "simdevice/ThrottleModel.h"
 
 namespace {
@@ -128,7 +126,7 @@ private:
 };
 
 // The bare exchanges from start on, on a file of its own with nothing
-// queued: the bytes asked for in replies of the report length, each reply
+// queued any more: the bytes asked for in replies of the report length, each reply
 // taken as it comes. Microseconds, or nothing when the device did not answer.
 std::optional<double> WalkTheExchanges(HidDevice& file, Clock::time_point start) {
     std::vector<uint8_t> report(kReportLength);
@@ -149,49 +147,6 @@ std::optional<double> WalkTheExchanges(HidDevice& file, Clock::time_point start)
     }
     return MicrosecondsSince(start);
 }
-
-// What the pause handshake cannot do faster: one thread blocked on an event,
-// as the reader is in its read, woken and answering through a flag that the
-// waker watches. It runs at the reader's priority.
-class WakeUpFloor {
-public:
-    WakeUpFloor() : m_thread([this] { Run(); }) {
-        while (!m_waiting) {
-            std::this_thread::yield();
-        }
-    }
-    ~WakeUpFloor() {
-        m_stop = true;
-        m_wake.Set();
-        m_thread.join();
-    }
-    WakeUpFloor(const WakeUpFloor&) = delete;
-    WakeUpFloor& operator=(const WakeUpFloor&) = delete;
-
-    double MeasureUs() {
-        m_answered = false;
-        const auto start = Clock::now();
-        m_wake.Set();
-        while (!m_answered) {
-        }
-        return MicrosecondsSince(start);
-    }
-
-private:
-    void Run() {
-        RaiseReaderPriority();
-        m_waiting = true;
-        while (m_wake.Wait(kWaitForever) && !m_stop) {
-            m_answered = true;
-        }
-    }
-
-    Event m_wake{Event::ResetMode::Auto};
-    std::atomic<bool> m_waiting{false};
-    std::atomic<bool> m_answered{false};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 constexpr uint32_t kExchanges =
     (kCount + kReportLength - kDataOffset - 1) / (kReportLength - kDataOffset);
@@ -218,15 +173,12 @@ void ReadAgainstFloor(benchmark::State& state) {
         return;
     }
     std::array<uint8_t, kCount> bytes{};
-    WakeUpFloor wakeUp;
     std::vector<double> readUs;
     std::vector<double> floorUs;
-    std::vector<double> wakeUpUs;
     std::vector<double> pairRatios;
     for (auto _ : state) {
         readUs.clear();
         floorUs.clear();
-        wakeUpUs.clear();
         pairRatios.clear();
         for (int pair = 0; pair < kPairs; ++pair) {
             const Clock::duration phase(phases(random));
@@ -238,10 +190,16 @@ void ReadAgainstFloor(benchmark::State& state) {
                 int error = 0;
                 std::unique_ptr<HidDevice> file = backend.Open(backend.Path(id), error);
                 WaitForPhase(*throttle, period, phase);
+                // Timed from the same moment as the read, and like it with a
+                // look into the file's queue first: what the read does as the
+                // first thing after a sleep costs more than the same done
+                // again at once, and a floor warmed up untimed would count
+                // that against the read.
+                const auto floorStart = Clock::now();
                 std::vector<uint8_t> queued(kReportLength);
                 while (file && file->Read(queued, 0, nullptr).Done()) {
                 }
-                floor = file ? WalkTheExchanges(*file, Clock::now()) : std::nullopt;
+                floor = file ? WalkTheExchanges(*file, floorStart) : std::nullopt;
                 file.reset();
                 link.OpenDevice();
             }
@@ -249,8 +207,6 @@ void ReadAgainstFloor(benchmark::State& state) {
                 std::this_thread::yield();
             }
 
-            WaitForPhase(*throttle, period, phase);
-            wakeUpUs.push_back(wakeUp.MeasureUs());
             WaitForPhase(*throttle, period, phase);
             const auto readStart = Clock::now();
             const bool readDone = link.ReadEeprom(kAddress, kCount, bytes);
@@ -276,9 +232,6 @@ void ReadAgainstFloor(benchmark::State& state) {
     state.counters["floor_us"] = mean(floorUs);
     state.counters["cost_ratio"] = mean(readUs) / mean(floorUs);
     state.counters["pair_ratio_p50"] = pairRatios[kPairs / 2];
-    state.counters["wakeup_us"] = mean(wakeUpUs);
-    state.counters["cost_ratio_with_wakeup"] =
-        mean(readUs) / (mean(floorUs) + (kPaced ? 0 : mean(wakeUpUs)));
 }
 
 // The simulator answers at once: the floor is the bare exchanges.

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hid/HidDevice.h"
 
+#include "platform/sync/Event.h"
+
+HidIoResult HidDevice::ReadYielding(std::span<uint8_t> buffer, Event* stop,
+                                    YieldingRead& /*yielding*/) {
+    return Read(buffer, kWaitForever, stop);
+}
+
 bool HidDevice::GetCaps(HidCaps& caps) {
     std::vector<uint8_t> bytes;
     int osError = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -38,6 +39,37 @@ struct HidIoResult {
     bool Done() const { return status == Status::Done; }
 };
 
+// A read that waits for reports which another thread may want for a while
+// (the device link's reader thread and an EEPROM transfer on one file). When
+// the read finds no report waiting, it sets idle; before it takes one it asks
+// MayTake(), which clears idle unless claimed is set: then the read ends with
+// Stopped and takes nothing. So a thread that sets claimed and then finds idle
+// set may read the file itself at once, without waking the waiting read first.
+// When it clears claimed again, it wakes the read (through the read's stop
+// event) if wakeOwed is set: reports came meanwhile that the backend did not
+// wake the read for, since it could not have taken them.
+struct YieldingRead {
+    explicit YieldingRead(const std::atomic<bool>& claim) : claimed(claim) {}
+
+    bool MayTake() {
+        if (claimed) {
+            return false;
+        }
+        // Idle no more before the claim is looked at again: a claim raised
+        // meanwhile is either seen now or saw the read busy.
+        idle = false;
+        if (claimed) {
+            idle = true;
+            return false;
+        }
+        return true;
+    }
+
+    const std::atomic<bool>& claimed;
+    std::atomic<bool> idle{false};
+    std::atomic<bool> wakeOwed{false};
+};
+
 // An open HID device file. Reads and writes are synchronous with a time limit:
 // when a call returns, nothing of it is outstanding, so the caller may reuse
 // or free its buffer at once. One thread may read while another writes.
@@ -60,6 +92,13 @@ public:
     // stop is given and gets signalled first, the read ends with Stopped and
     // the signal is taken. A device that is gone fails with its osError.
     virtual HidIoResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) = 0;
+
+    // Read without a time limit that yields to yielding.claimed as
+    // YieldingRead says. A backend that hands its wait to the system, which
+    // takes the next report for it whatever comes meanwhile, never sets idle:
+    // whoever claims the reports then has to end the read through its stop.
+    virtual HidIoResult ReadYielding(std::span<uint8_t> buffer, Event* stop,
+                                     YieldingRead& yielding);
 
     // Writes one output report, byte 0 the report ID; waits at most timeoutMs.
     // bytes is how many bytes the device took.

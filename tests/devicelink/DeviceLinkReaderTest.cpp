@@ -42,35 +42,47 @@ TEST_F(LinkFixture, StopWhileAReadWaitsEndsTheReaderAtOnce) {
     EXPECT_EQ(link.reportCount, 0u);
 }
 
-// Catches a pause acknowledged while a read is still outstanding (the EEPROM
-// read would then race the reader for the reply), a reader that reads while
-// held off, and one that does not go on when the request is withdrawn.
-TEST_F(LinkFixture, PauseIsAcknowledgedOnlyAfterThePendingReportAndWithdrawnItResumes) {
+// Catches a reader that takes a report while a pause request is up (the
+// EEPROM read would then race it for the reply), a request that waits for
+// the reader although its read has taken nothing, and a reader that does not
+// go on when the request is withdrawn: the report that came meanwhile and was
+// left to the transfer must still reach it.
+TEST_F(LinkFixture, APauseFindsTheWaitingReaderHeldOffAndWithdrawnItReadsWhatCame) {
     Connect();
-    link.m_bPauseReader = true;
-    EXPECT_FALSE(link.m_bReaderPaused) << "acknowledged while its read waits";
+    ASSERT_TRUE(link.PauseReader());
+    EXPECT_TRUE(link.HeldOff());
     backend.SendInputReport(id);
-    ASSERT_TRUE(WaitUntil([&] { return link.m_bReaderPaused.load(); }));
-    EXPECT_EQ(link.reportCount, 1u);
-    EXPECT_FALSE(link.ackSeenInHook);
+    backend.SendInputReport(id);
+    // The transfer's own read gets the first; the reader took neither.
+    std::vector<uint8_t> report(link.m_nInBufLen);
+    EXPECT_TRUE(link.m_hDevice->Read(report, 1000, nullptr).Done());
+    EXPECT_EQ(link.reportCount, 0u);
 
+    link.ResumeReader();
+    ASSERT_TRUE(WaitUntil([&] { return link.reportCount == 1; }));
+    EXPECT_FALSE(link.ackSeenInHook);
+    EXPECT_FALSE(link.m_bReaderPaused);
+    backend.SendInputReport(id);
+    EXPECT_TRUE(WaitUntil([&] { return link.reportCount == 2; }));
+}
+
+// Catches a pause acknowledged while the reader still works on a report, a
+// reader that reads while held off, and a held-off reader that waits only
+// for the withdrawal: the close would wait for it for ever.
+TEST_F(LinkFixture, AReaderBusyWithAReportHoldsOffAfterItAndTheStopEndsIt) {
+    Connect();
+    link.blockInHook = true;
+    backend.SendInputReport(id);
+    ASSERT_TRUE(WaitUntil([&] { return link.blockedInHook.load(); }));
+    link.m_bPauseReader = true;
+    EXPECT_FALSE(link.HeldOff()) << "acknowledged while busy with a report";
+    link.blockInHook = false;
+    link.hookRelease.Set();
+    ASSERT_TRUE(WaitUntil([&] { return link.m_bReaderPaused.load(); }));
     backend.SendInputReport(id);
     EXPECT_EQ(Counters().readsWaiting, 0u);
     EXPECT_EQ(link.reportCount, 1u);
 
-    link.ResumeReader();
-    ASSERT_TRUE(WaitUntil([&] { return link.reportCount == 2; }));
-    ASSERT_TRUE(WaitUntil([&] { return Counters().readsWaiting == 1; }));
-    EXPECT_FALSE(link.m_bReaderPaused);
-}
-
-// Catches a held-off reader that waits only for the withdrawal: the close
-// would wait for it for ever.
-TEST_F(LinkFixture, StopWhileHeldOffEndsTheReader) {
-    Connect();
-    link.m_bPauseReader = true;
-    backend.SendInputReport(id);
-    ASSERT_TRUE(WaitUntil([&] { return link.m_bReaderPaused.load(); }));
     link.m_hStopEvent->Set();
     const bool ended = link.m_hStoppedEvent->Wait(10'000);
     EXPECT_TRUE(ended) << "the stop did not end the held-off reader";
@@ -86,31 +98,33 @@ TEST_F(LinkFixture, StopWhileHeldOffEndsTheReader) {
     EXPECT_EQ(Counters().openFiles, 0u);
 }
 
-// Catches an acknowledgement left over from an earlier hold-off: a transfer
-// would then take it while the reader has a read outstanding and race it for
-// the replies. Transfers follow each other as closely as the dialogs' can,
-// the reader's device sending a report whenever the reader waits for one.
-TEST_F(LinkFixture, EveryAcknowledgementFindsTheReaderWithoutARead) {
+// Catches an acknowledgement given while the reader can still take a report
+// (one left over from an earlier hold-off, or a read taken for idle while it
+// takes a report): a transfer would then race the reader for the replies.
+// Each round a report comes just before the request, so that the reader,
+// woken for it, either has it before the request is answered or, mostly,
+// runs into the request with the report still queued; it must then leave the
+// report to the transfer. (That the read refuses it is checked on each
+// backend; here whether the request wins the race is up to the scheduler.)
+// Transfers follow each other as closely as the dialogs' can.
+TEST_F(LinkFixture, AReportThatCameJustBeforeTheRequestGoesToTheTransfer) {
     Connect();
-    std::atomic<bool> done{false};
-    std::thread device([&] {
-        while (!done) {
-            WaitUntil(
-                [&] { return done || (link.m_bPauseReader && Counters().readsWaiting == 1); });
-            if (!done) {
-                backend.SendInputReport(id);
-            }
-        }
-    });
+    std::vector<uint8_t> report(link.m_nInBufLen);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
+        const uint64_t before = link.reportCount;
+        backend.SendInputReport(id);
         ASSERT_TRUE(link.PauseReader());
-        EXPECT_EQ(Counters().readsWaiting, 0u);
-        EXPECT_TRUE(link.m_bReaderPaused);
+        const uint64_t seen = link.reportCount;
+        if (seen == before) {
+            // The reader, woken for the report, holds off at the request.
+            ASSERT_TRUE(
+                WaitUntil([&] { return link.m_bReaderPaused || link.reportCount != seen; }));
+            EXPECT_EQ(link.reportCount, seen) << "the reader took a report while held off";
+            EXPECT_TRUE(link.m_hDevice->Read(report, 1000, nullptr).Done());
+        }
         link.ResumeReader();
     }
-    done = true;
-    device.join();
 }
 
 // Catches a reader that processes stale or empty buffers after an unplug, gives

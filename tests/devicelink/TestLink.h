@@ -22,12 +22,18 @@ public:
 
     using DeviceLink::m_bPauseReader;
     using DeviceLink::m_bReaderPaused;
+    using DeviceLink::m_hDevice;
     using DeviceLink::m_hStopEvent;
     using DeviceLink::m_hStoppedEvent;
     using DeviceLink::m_nInBufLen;
+    using DeviceLink::m_readerRead;
     using DeviceLink::m_szDevicePath;
     using DeviceLink::PauseReader;
     using DeviceLink::ResumeReader;
+
+    // The reader takes no report: it holds off, or waits in its read with
+    // nothing taken while a request is up.
+    bool HeldOff() const { return m_bReaderPaused || m_readerRead.idle; }
 
     struct Report {
         std::vector<uint8_t> buffer;
@@ -75,7 +81,7 @@ protected:
             m_haveSequence = true;
             m_lastSequence = sequence;
         }
-        if (m_bReaderPaused) {
+        if (HeldOff()) {
             ackSeenInHook = true;
         }
         {
@@ -104,7 +110,7 @@ protected:
     void OnDeviceOpened() override { readerStartsAtOpen = readerStarts; }
     void OnEepromRead(std::span<const uint8_t> bytes) override {
         eepromRead.emplace(bytes.begin(), bytes.end());
-        pauseHeldDuringEepromRead = m_bPauseReader && m_bReaderPaused;
+        pauseHeldDuringEepromRead = m_bPauseReader && HeldOff();
     }
     void ShowDebugMessage(const std::string& text, const std::string& detail) override {
         messages.push_back(text);

@@ -171,6 +171,16 @@ bool HidrawDevice::GetReportDescriptor(std::vector<uint8_t>& descriptor, int& os
 }
 
 HidIoResult HidrawDevice::Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) {
+    return ReadReport(buffer, timeoutMs, stop, nullptr);
+}
+
+HidIoResult HidrawDevice::ReadYielding(std::span<uint8_t> buffer, Event* stop,
+                                       YieldingRead& yielding) {
+    return ReadReport(buffer, kWaitForever, stop, &yielding);
+}
+
+HidIoResult HidrawDevice::ReadReport(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop,
+                                     YieldingRead* yielding) {
     const PollDeadline deadline(timeoutMs);
     // An unnumbered report arrives without its ID byte: it goes in behind the
     // 0 that m_readBuffer[0] keeps for it.
@@ -180,6 +190,10 @@ HidIoResult HidrawDevice::Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Ev
             return Finished(HidIoResult::Status::Stopped);
         }
         pollfd fds[2] = {{m_fd, POLLIN, 0}, {stop != nullptr ? stop->PollFd() : -1, POLLIN, 0}};
+        // Waiting in poll() takes no report: the kernel keeps it queued.
+        if (yielding != nullptr) {
+            yielding->idle = true;
+        }
         if (const auto ended = PollUntil(fds, deadline)) {
             return *ended;
         }
@@ -188,6 +202,9 @@ HidIoResult HidrawDevice::Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Ev
         }
         if ((fds[0].revents & POLLIN) == 0) {
             return Failed(EIO);  // POLLHUP or POLLERR: the device is gone
+        }
+        if (yielding != nullptr && !yielding->MayTake()) {
+            return Finished(HidIoResult::Status::Stopped);
         }
         const ssize_t n = read(m_fd, m_readBuffer.data() + offset, m_readBuffer.size() - offset);
         if (n < 0) {

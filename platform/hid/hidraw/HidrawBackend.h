@@ -25,12 +25,17 @@ public:
     bool GetAttributes(HidAttributes& attributes, int& osError) override;
     bool GetReportDescriptor(std::vector<uint8_t>& descriptor, int& osError) override;
     HidIoResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) override;
+    HidIoResult ReadYielding(std::span<uint8_t> buffer, Event* stop,
+                             YieldingRead& yielding) override;
     HidIoResult Write(std::span<const uint8_t> report, uint32_t timeoutMs) override;
 
 private:
+    HidIoResult ReadReport(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop,
+                           YieldingRead* yielding);
+
     const int m_fd;
     const bool m_bNumberedReports;
-    std::vector<uint8_t> m_readBuffer;  // used by Read only
+    std::vector<uint8_t> m_readBuffer;  // used by ReadReport only, one read at a time
 };
 
 // The system's hidraw devices: listed from the sysfs class folder, opened from

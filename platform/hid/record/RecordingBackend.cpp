@@ -103,11 +103,11 @@ public:
     bool GetCaps(HidCaps& caps) override { return m_inner->GetCaps(caps); }
 
     HidIoResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) override {
-        const HidIoResult result = m_inner->Read(buffer, timeoutMs, stop);
-        if (result.Done()) {
-            m_writer->Report(RecordedReport::Direction::Input, buffer.first(result.bytes));
-        }
-        return result;
+        return Recorded(buffer, m_inner->Read(buffer, timeoutMs, stop));
+    }
+    HidIoResult ReadYielding(std::span<uint8_t> buffer, Event* stop,
+                             YieldingRead& yielding) override {
+        return Recorded(buffer, m_inner->ReadYielding(buffer, stop, yielding));
     }
 
     // The command goes into the recording before it goes out, so that its
@@ -118,6 +118,13 @@ public:
     }
 
 private:
+    HidIoResult Recorded(std::span<const uint8_t> buffer, const HidIoResult& result) {
+        if (result.Done()) {
+            m_writer->Report(RecordedReport::Direction::Input, buffer.first(result.bytes));
+        }
+        return result;
+    }
+
     const std::unique_ptr<HidDevice> m_inner;
     const std::shared_ptr<RecordingBackend::Writer> m_writer;
 };

@@ -28,19 +28,53 @@ constexpr auto kMaxCatchUp = std::chrono::milliseconds(50);
 }  // namespace
 
 struct SimHidBackend::Device {
-    // The input reports waiting in one open file. Its event is set after each
-    // report put in and at the unplug; a reader resets it when it finds the
-    // queue empty, before it waits.
+    // The input reports waiting in one open file, and the events its reads
+    // wait on: one for the plain reads, one for the yielding read. Each is
+    // set when a report is put in that a read waiting on it can take (a
+    // yielding read whose reports are claimed cannot, and waking it would
+    // cost the thread that puts the report in, for a reply the claimer
+    // itself, a wake-up), and at the unplug; a read resets both when it finds
+    // the queue empty, before it waits.
     struct Queue {
+        struct Wake {
+            bool plain = false;
+            bool yielding = false;
+        };
+        // With the queue's lock held: the report goes in; says whom to wake.
+        Wake PutInLocked(const std::vector<uint8_t>& report) {
+            reports.push_back(report);
+            Wake wake{.plain = plainReadsWaiting > 0};
+            if (yielding != nullptr) {
+                // Owed before the claim is looked at: a claim withdrawn
+                // meanwhile then sees the debt and wakes the read itself.
+                yielding->wakeOwed = true;
+                wake.yielding = !yielding->claimed;
+            }
+            return wake;
+        }
         // Called without the queue's lock, so that the reader it wakes does
         // not block on that lock at once.
-        void Notify() { ready.Set(); }
-        void DrainLocked() { ready.Reset(); }
+        void Notify(Wake wake) {
+            if (wake.plain) {
+                ready.Set();
+            }
+            if (wake.yielding) {
+                yieldingReady.Set();
+            }
+        }
+        void DrainLocked() {
+            ready.Reset();
+            yieldingReady.Reset();
+        }
 
         std::mutex mutex;
         std::deque<std::vector<uint8_t>> reports;
         bool gone = false;  // written with the device's mutex held too
         Event ready{Event::ResetMode::Manual};
+        uint32_t plainReadsWaiting = 0;
+        // The yielding read of this file while it runs, and its event.
+        YieldingRead* yielding = nullptr;
+        Event yieldingReady{Event::ResetMode::Manual};
     };
 
     Device(DeviceId deviceId, std::string devicePath, SimAttachOptions attachOptions,
@@ -74,16 +108,17 @@ struct SimHidBackend::Device {
     // Puts a report into every open file's queue; the device's mutex is held.
     void DeliverLocked(const std::vector<uint8_t>& report) {
         for (const auto& queue : files) {
+            Queue::Wake whom;
             {
                 std::lock_guard lock(queue->mutex);
                 if (queue->reports.size() >= kSimQueueCapacity) {
                     ++reportsDropped;
                     continue;
                 }
-                queue->reports.push_back(report);
+                whom = queue->PutInLocked(report);
                 ++reportsQueued;
             }
-            queue->Notify();
+            queue->Notify(whom);
         }
     }
 
@@ -160,48 +195,20 @@ public:
     }
 
     HidIoResult Read(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop) override {
-        const PollDeadline deadline(timeoutMs);
-        for (;;) {
-            if (stop != nullptr && stop->TryTake()) {
-                return {HidIoResult::Status::Stopped, 0, 0};
-            }
-            std::vector<uint8_t> report;
-            bool taken = false;
-            {
-                std::lock_guard lock(m_queue->mutex);
-                if (m_queue->gone) {
-                    ++m_device->readsFailed;
-                    return {HidIoResult::Status::Failed, 0, EIO};
-                }
-                if (!m_queue->reports.empty()) {
-                    report = std::move(m_queue->reports.front());
-                    m_queue->reports.pop_front();
-                    taken = true;
-                } else {
-                    m_queue->DrainLocked();
-                }
-            }
-            if (taken) {
-                const size_t n = std::min(report.size(), buffer.size());
-                std::copy_n(report.begin(), n, buffer.begin());
-                std::fill(buffer.begin() + n, buffer.end(), 0);
-                return {HidIoResult::Status::Done, static_cast<uint32_t>(n), 0};
-            }
-            const int waitMs = deadline.PollMs();
-            if (waitMs == 0) {
-                return {HidIoResult::Status::TimedOut, 0, 0};
-            }
-            // A stop taken here ends the read as at the top of the loop. No
-            // limit (-1) is kWaitForever.
-            Event* const wakes[] = {&m_queue->ready, stop};
-            ++m_device->readsWaiting;
-            const int woken = WaitForAny(std::span(wakes, stop != nullptr ? 2 : 1),
-                                         static_cast<uint32_t>(waitMs));
-            --m_device->readsWaiting;
-            if (woken == 1) {
-                return {HidIoResult::Status::Stopped, 0, 0};
-            }
+        return ReadReport(buffer, timeoutMs, stop, nullptr);
+    }
+
+    HidIoResult ReadYielding(std::span<uint8_t> buffer, Event* stop,
+                             YieldingRead& yielding) override {
+        {
+            std::lock_guard lock(m_queue->mutex);
+            m_queue->yielding = &yielding;
         }
+        const HidIoResult result = ReadReport(buffer, kWaitForever, stop, &yielding);
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->yielding = nullptr;
+        yielding.wakeOwed = false;
+        return result;
     }
 
     HidIoResult Write(std::span<const uint8_t> report, uint32_t /*timeoutMs*/) override {
@@ -234,6 +241,67 @@ public:
     }
 
 private:
+    // One report from the queue, waiting at most timeoutMs. A yielding read
+    // shows itself idle while it waits and takes nothing while its reports
+    // are claimed.
+    HidIoResult ReadReport(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* stop,
+                           YieldingRead* yielding) {
+        const PollDeadline deadline(timeoutMs);
+        for (;;) {
+            if (stop != nullptr && stop->TryTake()) {
+                return {HidIoResult::Status::Stopped, 0, 0};
+            }
+            int waitMs = 0;
+            {
+                std::lock_guard lock(m_queue->mutex);
+                if (m_queue->gone) {
+                    ++m_device->readsFailed;
+                    return {HidIoResult::Status::Failed, 0, EIO};
+                }
+                if (m_queue->reports.empty()) {
+                    m_queue->DrainLocked();
+                    waitMs = deadline.PollMs();
+                    if (waitMs == 0) {
+                        return {HidIoResult::Status::TimedOut, 0, 0};
+                    }
+                    if (yielding != nullptr) {
+                        yielding->idle = true;
+                    } else {
+                        ++m_queue->plainReadsWaiting;
+                    }
+                } else {
+                    if (yielding != nullptr && !yielding->MayTake()) {
+                        return {HidIoResult::Status::Stopped, 0, 0};
+                    }
+                    const std::vector<uint8_t> report = std::move(m_queue->reports.front());
+                    m_queue->reports.pop_front();
+                    if (m_queue->reports.empty() && m_queue->yielding != nullptr) {
+                        m_queue->yielding->wakeOwed = false;  // nothing left to wake it for
+                    }
+                    const size_t n = std::min(report.size(), buffer.size());
+                    std::copy_n(report.begin(), n, buffer.begin());
+                    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), 0);
+                    return {HidIoResult::Status::Done, static_cast<uint32_t>(n), 0};
+                }
+            }
+            // A stop taken here ends the read as at the top of the loop. No
+            // limit (-1) is kWaitForever.
+            Event* const wakes[] = {yielding != nullptr ? &m_queue->yieldingReady : &m_queue->ready,
+                                    stop};
+            ++m_device->readsWaiting;
+            const int woken = WaitForAny(std::span(wakes, stop != nullptr ? 2 : 1),
+                                         static_cast<uint32_t>(waitMs));
+            --m_device->readsWaiting;
+            if (yielding == nullptr) {
+                std::lock_guard lock(m_queue->mutex);
+                --m_queue->plainReadsWaiting;
+            }
+            if (woken == 1) {
+                return {HidIoResult::Status::Stopped, 0, 0};
+            }
+        }
+    }
+
     const std::shared_ptr<Device> m_device;
     const std::shared_ptr<Device::Queue> m_queue;
 };
@@ -286,7 +354,7 @@ void SimHidBackend::Unplug(DeviceId id) {
             queue->reports.clear();
         }
         for (const auto& queue : device->files) {
-            queue->Notify();
+            queue->Notify({.plain = true, .yielding = true});
         }
         device->files.clear();
         device->lateReplies.clear();

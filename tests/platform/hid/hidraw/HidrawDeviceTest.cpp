@@ -133,6 +133,28 @@ TEST(HidrawDeviceTest, StopEndsAWaitingReadAtOnce) {
     EXPECT_EQ(link.device->Read(buffer, 1000, &stop).status, Status::Done);
 }
 
+// Catches a yielding read that takes a report while its reports are claimed
+// (the kernel wakes it for every report; it must leave them to the claimer),
+// and one that does not show itself idle while it waits.
+TEST(HidrawDeviceTest, AYieldingReadTakesNothingWhileClaimed) {
+    SocketDevice link(true);
+    std::atomic<bool> claimed{true};
+    YieldingRead yielding(claimed);
+    Event stop(Event::ResetMode::Auto);
+    Bytes buffer(8);
+    link.Deliver({1, 0x42});
+    EXPECT_EQ(link.device->ReadYielding(buffer, &stop, yielding).status, Status::Stopped);
+    EXPECT_TRUE(yielding.idle);
+    EXPECT_EQ(link.device->Read(buffer, 0, nullptr).status, Status::Done);
+    EXPECT_EQ(buffer[1], 0x42);
+
+    claimed = false;
+    link.Deliver({1, 0x43});
+    EXPECT_EQ(link.device->ReadYielding(buffer, &stop, yielding).status, Status::Done);
+    EXPECT_EQ(buffer[1], 0x43);
+    EXPECT_FALSE(yielding.idle);
+}
+
 // Catches a read that waits past its time limit or reports the timeout as a
 // failure (the EEPROM transfer tells the two apart).
 TEST(HidrawDeviceTest, ReadTimesOutWhenNoReportComes) {

@@ -178,6 +178,50 @@ TEST_F(SimFixture, StopEndsAWaitingReadAndWinsOverWaitingReports) {
     EXPECT_TRUE(file->Read(buffer, 1000, &stop).Done());
 }
 
+// Catches a yielding read that takes a report while its reports are claimed,
+// one woken for a report it could not take (the claimer, which puts its own
+// replies in, would pay for the wake-up), a debt of a wake-up left after the
+// claimer has read the queue empty, and one not owed when a report is left.
+TEST_F(SimFixture, AYieldingReadTakesNothingWhileClaimed) {
+    auto file = OpenOrFail(id);
+    ASSERT_NE(file, nullptr);
+    std::atomic<bool> claimed{false};
+    YieldingRead yielding(claimed);
+    Event stop(Event::ResetMode::Auto);
+    std::vector<uint8_t> buffer(8);
+
+    // Claimed with a report queued: the read ends at once and leaves it.
+    backend.SendInputReport(id);
+    claimed = true;
+    EXPECT_EQ(file->ReadYielding(buffer, &stop, yielding).status, Status::Stopped);
+    EXPECT_TRUE(file->Read(buffer, 0, nullptr).Done());
+
+    std::atomic<int> status{-1};
+    std::thread reader([&] {
+        std::vector<uint8_t> own(8);
+        status = static_cast<int>(file->ReadYielding(own, &stop, yielding).status);
+    });
+    ASSERT_TRUE(
+        WaitUntil([&] { return yielding.idle && backend.GetCounters(id).readsWaiting == 1; }));
+    backend.SendInputReport(id);
+    EXPECT_TRUE(yielding.wakeOwed);
+    EXPECT_TRUE(file->Read(buffer, 0, nullptr).Done()) << "the claimer gets the report";
+    EXPECT_FALSE(yielding.wakeOwed) << "nothing is left to wake the read for";
+    backend.SendInputReport(id);
+    EXPECT_TRUE(yielding.wakeOwed);
+    EXPECT_EQ(status, -1) << "woken for a report it could not take";
+
+    // The claimer is done and pays its debt: the read takes what is left.
+    claimed = false;
+    ASSERT_TRUE(yielding.wakeOwed.exchange(false));
+    stop.Set();
+    ASSERT_TRUE(WaitUntil([&] { return status != -1; }));
+    reader.join();
+    EXPECT_EQ(status, static_cast<int>(Status::Stopped));
+    EXPECT_TRUE(file->ReadYielding(buffer, &stop, yielding).Done());
+    EXPECT_FALSE(yielding.idle);
+}
+
 // Catches files that go on working after an unplug, a waiting read that is not
 // woken by it, and a replug that revives the old files or keeps the old unit.
 TEST_F(SimFixture, UnplugFailsOpenFilesLikeHidrawAndReplugServesNewOnes) {
