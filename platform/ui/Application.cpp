@@ -12,18 +12,18 @@
 namespace ui {
 namespace {
 
-// Lives as the window's child until the window's first paint, then queues the
-// action behind the rest of that paint and goes.
-class FirstPaintWatcher : public QObject {
+// Lives as the window's child until the window first has an event of the
+// type, then queues the action behind the handling of that event and goes.
+class FirstEventWatcher : public QObject {
 public:
-    FirstPaintWatcher(QWidget& window, std::function<void()> action)
-        : QObject(&window), m_action(std::move(action)) {
+    FirstEventWatcher(QWidget& window, QEvent::Type type, std::function<void()> action)
+        : QObject(&window), m_type(type), m_action(std::move(action)) {
         window.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == m_type) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, parent(), std::move(m_action));
             deleteLater();
@@ -32,6 +32,7 @@ protected:
     }
 
 private:
+    const QEvent::Type m_type;
     std::function<void()> m_action;
 };
 
@@ -47,8 +48,12 @@ void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFile
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
+void RunAfterShow(QWidget& window, std::function<void()> action) {
+    new FirstEventWatcher(window, QEvent::Show, std::move(action));
+}
+
 void RunAfterFirstPaint(QWidget& window, std::function<void()> action) {
-    new FirstPaintWatcher(window, std::move(action));
+    new FirstEventWatcher(window, QEvent::Paint, std::move(action));
 }
 
 namespace {

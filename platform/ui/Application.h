@@ -40,6 +40,12 @@ void SetUpApplication(const char* pszApplicationName, const char* pszDesktopFile
 ProgramOptions ParseProgramOptions(const QStringList& arguments,
                                    const QString& toolTitle = QString());
 
+// Runs action once, on the user-interface thread, as soon as the window has
+// first been shown, while it is on its way to the screen and not yet painted:
+// for what needs no window of its own and can use that wait. Nothing runs when
+// the window goes before it was shown.
+void RunAfterShow(QWidget& window, std::function<void()> action);
+
 // Runs action once, on the user-interface thread, as soon as the window's first
 // paint is done: for what can wait until the window is on screen. Nothing runs
 // when the window goes before it was painted.

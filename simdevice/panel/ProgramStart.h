@@ -84,13 +84,20 @@ int RunCalibrationDialog(int argc, char** argv, const char* pszApplicationName,
     if (options.bSimulate) {
         // The panel must stay usable while the dialog runs modally.
         dialog.setWindowModality(Qt::WindowModal);
-        // Its widgets and fonts come a moment after the dialog is on screen
-        // instead of holding the dialog back; not at all once it has closed.
+        // Its widgets and fonts are made while the dialog's window is on its
+        // way to the screen, a wait that would otherwise go unused, and it
+        // shows once the dialog is painted, not at all once that has closed.
+        const auto makePanel = [&] {
+            if (!panel) {
+                panel = std::make_unique<Panel>(backends.Simulated(), backends.SimulatedDevice());
+            }
+        };
+        ui::RunAfterShow(dialog, makePanel);
         ui::RunAfterFirstPaint(dialog, [&] {
             if (!dialog.isVisible()) {
                 return;
             }
-            panel = std::make_unique<Panel>(backends.Simulated(), backends.SimulatedDevice());
+            makePanel();
             panel->PlaceBeside(dialog);
         });
     }

@@ -47,4 +47,37 @@ TEST(RunAfterFirstPaint, RunsOnceAfterTheWindowsFirstPaintAndNeverForAWindowNotP
     EXPECT_EQ(gone, 0);
 }
 
+TEST(RunAfterShow, RunsOnceAfterTheWindowIsShownAndNeverForAWindowNotShown) {
+    // Catches a start step made while the window waits for the screen (the
+    // simulated device's panel) that runs inside the show, and so holds the
+    // window back, that runs before the window is shown or again on each show,
+    // or that runs for a window already gone.
+    CountingWindow window;
+    int runs = 0;
+    bool bVisibleAtRun = false;
+    ui::RunAfterShow(window, [&] {
+        ++runs;
+        bVisibleAtRun = window.isVisible();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+
+    window.show();
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(WaitUntil([&] { return runs == 1; }));
+    EXPECT_TRUE(bVisibleAtRun);
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+
+    int gone = 0;
+    {
+        CountingWindow never;
+        ui::RunAfterShow(never, [&] { ++gone; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gone, 0);
+}
+
 }  // namespace
