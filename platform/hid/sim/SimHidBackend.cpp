@@ -33,8 +33,10 @@ struct SimHidBackend::Device {
     // set when a report is put in that a read waiting on it can take (a
     // yielding read whose reports are claimed cannot, and waking it would
     // cost the thread that puts the report in, for a reply the claimer
-    // itself, a wake-up), and at the unplug; a read resets both when it finds
-    // the queue empty, before it waits.
+    // itself, a wake-up), and at the unplug; a read resets its own when it
+    // finds the queue empty, before it waits. The other's it leaves: a read
+    // woken for a report another took finds the queue empty itself, and the
+    // claimer of a yielding read's reports need not pay for its event.
     struct Queue {
         struct Wake {
             bool plain = false;
@@ -62,9 +64,8 @@ struct SimHidBackend::Device {
                 yieldingReady.Set();
             }
         }
-        void DrainLocked() {
-            ready.Reset();
-            yieldingReady.Reset();
+        Event& ReadyFor(const YieldingRead* read) {
+            return read != nullptr ? yieldingReady : ready;
         }
 
         std::mutex mutex;
@@ -259,7 +260,7 @@ private:
                     return {HidIoResult::Status::Failed, 0, EIO};
                 }
                 if (m_queue->reports.empty()) {
-                    m_queue->DrainLocked();
+                    m_queue->ReadyFor(yielding).Reset();
                     waitMs = deadline.PollMs();
                     if (waitMs == 0) {
                         return {HidIoResult::Status::TimedOut, 0, 0};
@@ -286,8 +287,7 @@ private:
             }
             // A stop taken here ends the read as at the top of the loop. No
             // limit (-1) is kWaitForever.
-            Event* const wakes[] = {yielding != nullptr ? &m_queue->yieldingReady : &m_queue->ready,
-                                    stop};
+            Event* const wakes[] = {&m_queue->ReadyFor(yielding), stop};
             ++m_device->readsWaiting;
             const int woken = WaitForAny(std::span(wakes, stop != nullptr ? 2 : 1),
                                          static_cast<uint32_t>(waitMs));
