@@ -7,9 +7,12 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <exception>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,24 @@ qreal TargetPixelRatio(QPainter& painter) {
     const QPaintEngine* engine = painter.paintEngine();
     const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
     return device != nullptr ? device->devicePixelRatio() : painter.device()->devicePixelRatio();
+}
+
+// Runs work on Qt's shared thread pool, which the application waits for as it
+// ends. A thread of std::async's own is joined by whoever drops the last
+// future, for an icon that nobody showed the program's exit, and on Windows a
+// join there waits for ever on a thread the exit has already ended.
+template <class Work>
+auto InThreadPool(Work work) -> std::shared_future<decltype(work())> {
+    auto promise = std::make_shared<std::promise<decltype(work())>>();
+    auto future = promise->get_future().share();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            promise->set_value(work());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    return future;
 }
 
 // An icon whose images are rendered on a thread of their own as soon as it is
@@ -41,7 +62,7 @@ public:
         for (const Image& image : m_images) {
             drawn.emplace_back(image.path, image.nPixels);
         }
-        m_rendering = std::async(std::launch::async, RenderAll, std::move(drawn)).share();
+        m_rendering = InThreadPool([drawn = std::move(drawn)] { return RenderAll(drawn); });
     }
 
     QIconEngine* clone() const override { return new SvgIconEngine(*this); }
@@ -187,9 +208,8 @@ void SvgPicture::showEvent(QShowEvent* event) {
         return;
     }
     m_aheadFor = target;
-    m_ahead = std::async(std::launch::async, [path = m_resourcePath, target] {
-        return Render(Drawing(path), target);
-    });
+    m_ahead =
+        InThreadPool([path = m_resourcePath, target] { return Render(Drawing(path), target); });
 }
 
 void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
@@ -197,6 +217,7 @@ void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
     const Target target{size(), TargetPixelRatio(painter), palette().color(backgroundRole())};
     if (m_ahead.valid()) {
         QImage ahead = m_ahead.get();
+        m_ahead = {};
         if (m_aheadFor == target) {
             m_rendered = std::move(ahead);
             m_renderedFor = target;

@@ -60,7 +60,7 @@ private:
     QImage m_rendered;
     Target m_renderedFor;
     // The rendering begun when the picture was last shown, until a paint takes it.
-    std::future<QImage> m_ahead;
+    std::shared_future<QImage> m_ahead;
     Target m_aheadFor;
 };
 
