@@ -45,22 +45,22 @@ struct SimHidBackend::Device {
         // With the queue's lock held: the report goes in; says whom to wake.
         Wake PutInLocked(const std::vector<uint8_t>& report) {
             reports.push_back(report);
-            Wake wake{.plain = plainReadsWaiting > 0};
+            Wake whom{.plain = plainReadsWaiting > 0};
             if (yielding != nullptr) {
                 // Owed before the claim is looked at: a claim withdrawn
                 // meanwhile then sees the debt and wakes the read itself.
                 yielding->wakeOwed = true;
-                wake.yielding = !yielding->claimed;
+                whom.yielding = !yielding->claimed;
             }
-            return wake;
+            return whom;
         }
         // Called without the queue's lock, so that the reader it wakes does
         // not block on that lock at once.
-        void Notify(Wake wake) {
-            if (wake.plain) {
+        void Notify(Wake whom) {
+            if (whom.plain) {
                 ready.Set();
             }
-            if (wake.yielding) {
+            if (whom.yielding) {
                 yieldingReady.Set();
             }
         }
