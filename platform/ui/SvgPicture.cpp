@@ -7,13 +7,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <exception>
-#include <future>
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace ui {
@@ -27,29 +22,11 @@ qreal TargetPixelRatio(QPainter& painter) {
     return device != nullptr ? device->devicePixelRatio() : painter.device()->devicePixelRatio();
 }
 
-// Runs work on Qt's shared thread pool, which the application waits for as it
-// ends. A thread of std::async's own is joined by whoever drops the last
-// future, for an icon that nobody showed the program's exit, and on Windows a
-// join there waits for ever on a thread the exit has already ended.
-template <class Work>
-auto InThreadPool(Work work) -> std::shared_future<decltype(work())> {
-    auto promise = std::make_shared<std::promise<decltype(work())>>();
-    auto future = promise->get_future().share();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        try {
-            promise->set_value(work());
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    return future;
-}
-
-// An icon whose images are rendered on a thread of their own as soon as it is
-// made, so that they are ready when a window first shows the icon instead of
-// holding the window back. Like an icon of pixmaps, it answers a size with the
-// smallest image at least that large (else the largest), scaled down to fit, and
-// leaves the other modes to the style.
+// An icon whose images are rendered when Qt first asks for them, each once:
+// where no window shows an icon (the offscreen platform), none is rendered.
+// Like an icon of pixmaps, it answers a size with the smallest image at least
+// that large (else the largest), scaled down to fit, and leaves the other
+// modes to the style.
 class SvgIconEngine : public QIconEngine {
 public:
     explicit SvgIconEngine(std::span<const SvgIconImage> images) {
@@ -58,11 +35,6 @@ public:
         }
         std::sort(m_images.begin(), m_images.end(),
                   [](const Image& a, const Image& b) { return a.nPixels < b.nPixels; });
-        std::vector<std::pair<QString, int>> drawn;
-        for (const Image& image : m_images) {
-            drawn.emplace_back(image.path, image.nPixels);
-        }
-        m_rendering = InThreadPool([drawn = std::move(drawn)] { return RenderAll(drawn); });
     }
 
     QIconEngine* clone() const override { return new SvgIconEngine(*this); }
@@ -124,43 +96,23 @@ private:
         return m_images.empty() ? nullptr : &m_images.back();
     }
 
+    // Renders every size drawn from the image's drawing, which is parsed once for them all.
     QPixmap Rendered(Image& image) {
         if (image.rendered.isNull()) {
-            const std::vector<QImage>& rendered = m_rendering.get();
-            for (size_t i = 0; i < m_images.size(); ++i) {
-                if (m_images[i].rendered.isNull()) {
-                    m_images[i].rendered = QPixmap::fromImage(rendered[i]);
+            const Drawing drawing(image.path);
+            for (Image& same : m_images) {
+                if (same.path == image.path && same.rendered.isNull()) {
+                    same.rendered = QPixmap(same.nPixels, same.nPixels);
+                    same.rendered.fill(Qt::transparent);
+                    QPainter painter(&same.rendered);
+                    drawing.Render(painter, QRectF(0, 0, same.nPixels, same.nPixels));
                 }
             }
         }
         return image.rendered;
     }
 
-    // Each drawing at each size (in pixels), in the order given; each drawing is
-    // parsed once for all its sizes.
-    static std::vector<QImage> RenderAll(const std::vector<std::pair<QString, int>>& drawn) {
-        std::vector<QImage> rendered(drawn.size());
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            if (!rendered[i].isNull()) {
-                continue;
-            }
-            const Drawing drawing(drawn[i].first);
-            for (size_t same = i; same < drawn.size(); ++same) {
-                if (drawn[same].first == drawn[i].first) {
-                    const int pixels = drawn[same].second;
-                    rendered[same] = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-                    rendered[same].fill(Qt::transparent);
-                    QPainter painter(&rendered[same]);
-                    drawing.Render(painter, QRectF(0, 0, pixels, pixels));
-                }
-            }
-        }
-        return rendered;
-    }
-
     std::vector<Image> m_images;
-    // The images' renderings, shared with the icon's copies.
-    std::shared_future<std::vector<QImage>> m_rendering;
 };
 
 }  // namespace
@@ -183,51 +135,24 @@ Drawing& SvgPicture::TheDrawing() const {
     return *m_pDrawing;
 }
 
-QImage SvgPicture::Render(const Drawing& drawing, const Target& target) {
-    // An opaque background keeps the format a window's pixmap has.
-    QImage image((QSizeF(target.size) * target.ratio).toSize(),
-                 target.background.alpha() == 255 ? QImage::Format_RGB32
-                                                  : QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(target.ratio);
+void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const qreal ratio = TargetPixelRatio(painter);
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
     // Drawn onto the dialog's own background, as when it was drawn straight
     // onto the window: the same pixels, where a transparent rendering laid
     // over it would round the antialiased edges a little differently.
-    image.fill(target.background);
-    QPainter painter(&image);
-    drawing.Render(painter, QRectF(QPointF(0, 0), QSizeF(target.size)));
-    return image;
-}
-
-void SvgPicture::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The window's pixel ratio and the palette are settled by now; the first
-    // paint comes once the window is on screen.
-    const Target target{size(), devicePixelRatioF(), palette().color(backgroundRole())};
-    if ((!m_rendered.isNull() && m_renderedFor == target) ||
-        (m_ahead.valid() && m_aheadFor == target)) {
-        return;
+    const QColor background = palette().color(backgroundRole());
+    if (m_rendered.size() != pixels || m_rendered.devicePixelRatio() != ratio ||
+        m_renderedOn != background) {
+        m_rendered = QPixmap(pixels);
+        m_rendered.setDevicePixelRatio(ratio);
+        m_renderedOn = background;
+        m_rendered.fill(background);
+        QPainter onPixmap(&m_rendered);
+        TheDrawing().Render(onPixmap, QRectF(QPointF(0, 0), QSizeF(size())));
     }
-    m_aheadFor = target;
-    m_ahead =
-        InThreadPool([path = m_resourcePath, target] { return Render(Drawing(path), target); });
-}
-
-void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    const Target target{size(), TargetPixelRatio(painter), palette().color(backgroundRole())};
-    if (m_ahead.valid()) {
-        QImage ahead = m_ahead.get();
-        m_ahead = {};
-        if (m_aheadFor == target) {
-            m_rendered = std::move(ahead);
-            m_renderedFor = target;
-        }
-    }
-    if (m_rendered.isNull() || m_renderedFor != target) {
-        m_rendered = Render(TheDrawing(), target);
-        m_renderedFor = target;
-    }
-    painter.drawImage(0, 0, m_rendered);
+    painter.drawPixmap(0, 0, m_rendered);
 }
 
 QIcon RenderSvgIcon(std::span<const SvgIconImage> images) {

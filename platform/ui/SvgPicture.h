@@ -5,19 +5,16 @@
 // vectors at the size and device-pixel ratio it has on screen, so it stays crisp at
 // any scale (in a build without QtSvg: from the rendering made at build time for
 // that scale); the rendering is kept and painted again until one of them (or the
-// background colour) changes. The drawing is parsed and rendered on a thread of
-// its own when the picture is shown, while its window is still on its way to the
-// screen, and painted from there; a dialog builds all its pictures at start but
-// shows one at a time.
+// background colour) changes. The drawing is parsed when the picture is first
+// painted: a dialog builds all its pictures at start but shows one at a time.
 
 #include <QColor>
 #include <QIcon>
-#include <QImage>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
-#include <future>
 #include <memory>
 #include <span>
 
@@ -37,31 +34,17 @@ public:
     QSize PictureSize() const { return m_pictureSize; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What a rendering was made for.
-    struct Target {
-        QSize size;  // the widget's
-        qreal ratio = 1.0;
-        QColor background;
-        bool operator==(const Target&) const = default;
-    };
-
     Drawing& TheDrawing() const;
-    // The drawing rendered for target: the pixels a paint puts down.
-    static QImage Render(const Drawing& drawing, const Target& target);
 
     const QString m_resourcePath;
     QSize m_pictureSize;
     mutable std::unique_ptr<Drawing> m_pDrawing;
     // The drawing at the widget's size and the device's pixel ratio, on its background.
-    QImage m_rendered;
-    Target m_renderedFor;
-    // The rendering begun when the picture was last shown, until a paint takes it.
-    std::shared_future<QImage> m_ahead;
-    Target m_aheadFor;
+    QPixmap m_rendered;
+    QColor m_renderedOn;
 };
 
 // One image of an icon: the SVG drawn for that size, and the size in pixels.
@@ -70,9 +53,8 @@ struct SvgIconImage {
     int nPixels;
 };
 
-// An icon with one image per entry, each rendered from its SVG at its size on a
-// thread of its own from the moment the icon is made, so that a window shows it
-// without waiting; an SVG named by several entries is parsed once.
+// An icon with one image per entry, each rendered from its SVG at its size when the
+// icon is first shown at that size; an SVG named by several entries is parsed once.
 QIcon RenderSvgIcon(std::span<const SvgIconImage> images);
 
 }  // namespace ui

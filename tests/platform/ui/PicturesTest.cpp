@@ -68,30 +68,6 @@ TEST(Pictures, KeptRenderingIsRedrawnWhenTheSizeOrThePixelRatioChanges) {
     }
 }
 
-TEST(Pictures, RenderingBegunWhenShownPaintsWhatAPaintWouldRender) {
-    // Catches a rendering begun when the picture is shown (on a thread of its own)
-    // that differs from one made when the picture is painted, in its pixel format,
-    // background or scale, or that is still painted after the picture changed its
-    // size between being shown and its first paint.
-    const QSize resizes[] = {QSize(), QSize(120, 80)};
-    for (const QSize& resizedTo : resizes) {
-        SCOPED_TRACE(resizedTo.width());
-        ui::ScriptedUserPrompts prompts;
-        uitest::TestDialog shown(prompts);
-        auto* picture = static_cast<ui::SvgPicture*>(shown.Control(uitest::kEdgePicture));
-        shown.show();
-        if (resizedTo.isValid()) {
-            picture->resize(resizedTo);
-        }
-        const QImage painted = picture->grab().toImage();
-
-        uitest::TestDialog neverShown(prompts);
-        auto* reference = static_cast<ui::SvgPicture*>(neverShown.Control(uitest::kEdgePicture));
-        reference->resize(picture->size());
-        EXPECT_EQ(painted, reference->grab().toImage());
-    }
-}
-
 TEST(Pictures, RenderingDrawnIsTheSmallestAtLeastAsLargeAsShown) {
     // Catches a build without QtSvg that draws a smaller rendering blown up
     // where a larger one exists, or a larger one where the rendering for the
